@@ -1,0 +1,33 @@
+# Front door.
+#   make test   install what is missing, build every preset, run every test
+#   make run    build and start the desktop tool (under Wine on Linux)
+.PHONY: all test run deps native win64 win32 bench clean
+
+all: native win64 win32
+
+deps:
+	scripts/install-deps
+
+native: deps
+	cmake --preset native
+	cmake --build --preset native
+
+win64: deps
+	cmake --preset win64
+	cmake --build --preset win64
+
+win32: deps
+	cmake --preset win32
+	cmake --build --preset win32
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench
+
+test: native win64 win32 bench
+	ctest --preset native
+	ctest --preset win64
+	scripts/check-win32 build/win32
+
+clean:
+	rm -rf build

@@ -1,0 +1,72 @@
+// Raw byte file access for the conversions; one implementation per platform
+// (FileAccessPosix.cpp, FileAccessWin32.cpp). Paths are UTF-8. Every failing call
+// leaves the system's reason in Error().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A file read as raw bytes, from start to end.
+class SourceFile {
+ public:
+  SourceFile() = default;
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  // Opens path for reading. A directory is refused.
+  bool Open(const std::string& path);
+  // Reads standard input instead of a file, as raw bytes.
+  bool OpenStandardInput();
+  // The size in bytes of a regular file; -1 for a pipe or device, whose size is unknown.
+  std::int64_t Size();
+  // Reads up to count bytes, fewer only at the end of the data. Returns the number of
+  // bytes read (0 at the end), or -1 on an error.
+  std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
+  void Close();
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool ownsHandle_ = false;
+  std::string error_;
+};
+
+// A destination that is replaced only once all of its new content is on disk: the bytes
+// go to a new temporary file in the destination's folder, which Commit flushes and moves
+// over the destination. Until then the destination keeps its old content, and on any
+// failure, or without Commit, the temporary file is removed.
+//
+// A read-only file or a directory is refused. A symbolic link has its target replaced
+// and stays a link. An existing file keeps its permissions. A destination that exists
+// but is not a regular file (a device, a pipe) is written directly.
+class DestinationFile {
+ public:
+  DestinationFile() = default;
+  ~DestinationFile();
+  DestinationFile(const DestinationFile&) = delete;
+  DestinationFile& operator=(const DestinationFile&) = delete;
+
+  bool Open(const std::string& path);
+  // Writes to standard output instead, as raw bytes.
+  bool OpenStandardOutput();
+  // Writes all count bytes, or fails.
+  bool Write(const std::uint8_t* data, std::int64_t count);
+  // Flushes the data to disk and puts it in place. False if any step fails, in which case
+  // the destination is as it was before Open.
+  bool Commit();
+  // Gives up: removes the temporary file and leaves the destination as it was.
+  void Discard();
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool ownsHandle_ = false;
+  bool replacing_ = false;  // writing a temporary file that Commit moves into place
+  bool targetExisted_ = false;
+  std::string target_;      // the file that is replaced (a link's target)
+  std::string temporary_;
+  std::string error_;
+};
