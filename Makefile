@@ -26,7 +26,7 @@ bench: deps
 
 test: native win64 win32 bench
 	ctest --preset native
-	ctest --preset win64
+	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
 
 clean:

@@ -66,6 +66,7 @@ class DestinationFile {
   bool ownsHandle_ = false;
   bool replacing_ = false;  // writing a temporary file that Commit moves into place
   bool targetExisted_ = false;
+  std::uint32_t targetAttributes_ = 0;  // kept on Windows, where they are the permissions
   std::string target_;      // the file that is replaced (a link's target)
   std::string temporary_;
   std::string error_;

@@ -188,6 +188,7 @@ bool DestinationFile::Open(const std::string& path) {
       ownsHandle_ = true;
       replacing_ = true;
       target_ = Narrow(target);
+      targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;
       temporary_ = Narrow(name);
       return true;
     }
@@ -251,6 +252,8 @@ bool DestinationFile::Commit() {
     Discard();
     return false;
   }
+  // Wine's ReplaceFile does not carry the attributes over; set them again either way.
+  if (targetExisted_) SetFileAttributesW(target.c_str(), targetAttributes_);
   replacing_ = false;
   temporary_.clear();
   return true;
