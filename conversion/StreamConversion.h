@@ -1,0 +1,22 @@
+// Converting a byte stream of any length in fixed-size chunks: the work behind the
+// command-line converter. Memory stays at one chunk whatever the length, so files of
+// 2 GiB and more and endless pipes are converted alike.
+#pragma once
+
+#include <cstdint>
+
+#include "FileAccess.h"
+
+// The size of one chunk: large enough that the system calls cost little beside the
+// copying, small enough to stay in the processor's caches.
+inline constexpr std::int32_t kStreamChunk = 1 << 20;
+
+// Which end of a streamed conversion failed.
+enum class StreamFailure { None, Source, Destination };
+
+// Reads source to its end, substitutes every byte and writes the result to destination,
+// one chunk at a time. Returns None once every byte has been handed to destination, or
+// the end that failed, whose Error() then holds the reason. Neither end is closed or
+// committed here: the caller decides, so that a failure leaves the destination's
+// temporary file to be discarded.
+StreamFailure EnDecodeStream(SourceFile& source, DestinationFile& destination);
