@@ -1,0 +1,20 @@
+// What differs between Linux and Windows for a console program: the command line, the
+// standard streams' text, and the process's set-up. PlatformPosix.cpp, PlatformWin32.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Prepares the process before any work: on POSIX a closed pipe must make a write fail
+// (EPIPE) rather than end the program silently with SIGPIPE.
+void PrepareProcess();
+
+// The program's arguments in UTF-8, the first being its own name. On Windows they are
+// taken from the UTF-16 command line, so names outside the code page survive.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+enum class TextStream { Output, Error };
+
+// Writes UTF-8 text for the user to standard output or standard error; a Windows
+// console is given it as UTF-16. Returns the system's reason on failure, or "".
+std::string WriteText(TextStream stream, const std::string& text);
