@@ -1,0 +1,89 @@
+// Forms and the application object.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Controls.h"
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = std::set<TBorderIcon>;
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+  std::string ClassName() const override;
+
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
+  TBorderIcons BorderIcons = {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
+                              TBorderIcon::biMaximize};
+  int PixelsPerInch = 96;  // the resolution the layout was made for
+  int TextHeight = 0;      // the height of the digit 0 in the form's font there; 0: unknown
+
+  // The platform part's window object, destroyed with the form (before its components).
+  void AttachWindow(std::unique_ptr<TObject> window);
+  TObject* Window() const;
+
+ protected:
+  // Lists the form's published fields and handlers: published.Field("Button1", Button1); ...
+  virtual void DeclarePublished(TPublished& published);
+
+ private:
+  friend class TFormLoader;
+  std::unique_ptr<TObject> window_;
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+  std::string ClassName() const override;
+
+  // Runs InitProc when one is installed.
+  void Initialize();
+  // Makes the form, stores it in reference, builds it from the form description stored
+  // as RCDATA named after its class, and makes its window (hidden). The first form
+  // created becomes the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    T* form = new T(this);
+    reference = form;
+    try {
+      FormCreated(*form);
+    } catch (...) {
+      reference = nullptr;
+      delete form;
+      throw;
+    }
+  }
+  // Shows the main form and dispatches messages until it is closed.
+  void Run();
+  // Ends Run once the messages already queued have been dispatched.
+  void Terminate();
+  // The system's message box: the message (see ExceptionText), the title, an error icon, OK.
+  void ShowException(const Exception& error);
+  // Shows the exception being handled; for use inside a catch block.
+  void HandleException();
+
+  std::string Title;
+  std::function<void()> InitProc;
+  TForm* MainForm() const;
+  // The application's own zero-size window (HWND) that stands for it in the task bar.
+  void* Handle() const;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void FormCreated(TForm& form);
+  TForm* mainForm_ = nullptr;
+  void* handle_ = nullptr;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,33 @@
+// The standard controls: label (a static control), push button, multi-line edit.
+#pragma once
+
+#include <string>
+
+#include "Controls.h"
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* AOwner);
+  std::string ClassName() const override;
+};
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* AOwner);
+  std::string ClassName() const override;
+
+  TNotifyEvent OnClick;
+  // Runs OnClick with this button as the sender.
+  void Click();
+};
+
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* AOwner);
+  std::string ClassName() const override;
+
+  TStrings Lines;
+  bool ReadOnly = false;
+  // The input method to switch to while the memo has the focus (see InputMethod.h).
+  std::string ImeName;
+};
