@@ -1,0 +1,21 @@
+# The release: a zip of the Windows programs and the README, made by CPack
+# (`make release`, from the i686 build).
+install(TARGETS Velmoran RUNTIME DESTINATION .)
+if(TARGET velmoran-endecode)
+  install(TARGETS velmoran-endecode RUNTIME DESTINATION .)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
+  set(release_arch win32)
+else()
+  set(release_arch win64)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Velmoran)
+set(CPACK_PACKAGE_VENDOR "Velmoran Modders Forum text team")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Velmoran-${PROJECT_VERSION}-${release_arch})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
+include(CPack)
