@@ -1,0 +1,358 @@
+#include "FormLoader.h"
+
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "Dialogs.h"
+#include "StdCtrls.h"
+#include "Text.h"
+
+namespace {
+
+using vcl::FormObject;
+using vcl::FormProperty;
+using vcl::FormValue;
+using Kind = FormValue::Kind;
+
+// An error about one property; the loader puts the path in front.
+struct PropertyError {
+  std::string what;
+};
+
+[[noreturn]] void Wrong(const FormValue& value, const char* expected) {
+  throw PropertyError{std::string("expected ") + expected + ", found " + vcl::KindName(value.kind)};
+}
+
+int AsInt(const FormValue& value) {
+  if (value.kind != Kind::Integer) Wrong(value, "an integer");
+  if (value.integer < std::numeric_limits<int>::min() || value.integer > std::numeric_limits<int>::max())
+    throw PropertyError{"integer out of range: " + std::to_string(value.integer)};
+  return static_cast<int>(value.integer);
+}
+
+int AsCount(const FormValue& value) {
+  const int n = AsInt(value);
+  if (n < 0) throw PropertyError{"must not be negative: " + std::to_string(n)};
+  return n;
+}
+
+const std::string& AsString(const FormValue& value) {
+  if (value.kind != Kind::String) Wrong(value, "a string");
+  return value.text;
+}
+
+bool AsBool(const FormValue& value) {
+  if (value.kind == Kind::Identifier) {
+    if (vcl::SameText(value.text, "True")) return true;
+    if (vcl::SameText(value.text, "False")) return false;
+    throw PropertyError{"unknown value " + value.text + " (expected True or False)"};
+  }
+  Wrong(value, "True or False");
+}
+
+template <class E>
+using NameTable = std::initializer_list<std::pair<const char*, E>>;
+
+template <class E>
+E AsEnum(const std::string& name, NameTable<E> table) {
+  for (const auto& [text, item] : table)
+    if (vcl::SameText(name, text)) return item;
+  throw PropertyError{"unknown value " + name};
+}
+
+template <class E>
+std::set<E> AsSet(const FormValue& value, NameTable<E> table) {
+  if (value.kind != Kind::Set) Wrong(value, "a set [ ... ]");
+  std::set<E> result;
+  for (const std::string& name : value.names) result.insert(AsEnum(name, table));
+  return result;
+}
+
+struct ColorName {
+  const char* name;
+  TColor color;
+};
+constexpr ColorName kColors[] = {
+    {"clBlack", clBlack},         {"clWhite", clWhite},         {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},        {"clOlive", 0x008080},        {"clNavy", 0x800000},
+    {"clPurple", 0x800080},       {"clTeal", 0x808000},         {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},       {"clRed", 0x0000FF},          {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},       {"clBlue", 0xFF0000},         {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},         {"clWindow", clWindow},       {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace},     {"clBtnText", clBtnText},
+};
+
+TColor AsColor(const FormValue& value) {
+  if (value.kind == Kind::Integer) {
+    if (value.integer < std::numeric_limits<std::int32_t>::min() || value.integer > 0xFFFFFFFFll)
+      throw PropertyError{"colour out of range"};
+    return static_cast<TColor>(static_cast<std::uint32_t>(value.integer));
+  }
+  if (value.kind != Kind::Identifier) Wrong(value, "a colour");
+  for (const ColorName& entry : kColors)
+    if (vcl::SameText(value.text, entry.name)) return entry.color;
+  throw PropertyError{"unknown colour " + value.text};
+}
+
+int AsCharset(const FormValue& value) {
+  if (value.kind == Kind::Integer) return AsInt(value);
+  if (value.kind != Kind::Identifier) Wrong(value, "a character set");
+  return AsEnum<int>(value.text, {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"SYMBOL_CHARSET", 2},
+                                  {"SHIFTJIS_CHARSET", 128}, {"HANGEUL_CHARSET", 129},
+                                  {"GB2312_CHARSET", 134}, {"CHINESEBIG5_CHARSET", 136},
+                                  {"OEM_CHARSET", 255}});
+}
+
+// What the loader knows while setting properties.
+struct Context {
+  TForm& form;
+  const TPublished& published;
+};
+
+using Setter = std::function<void(TComponent&, const FormValue&, Context&)>;
+
+struct PropertyTable {
+  const PropertyTable* base = nullptr;
+  std::map<std::string, Setter, bool (*)(std::string_view, std::string_view)> setters{vcl::TextLess};
+
+  const Setter* Find(const std::string& name) const {
+    for (const PropertyTable* table = this; table != nullptr; table = table->base) {
+      const auto found = table->setters.find(name);
+      if (found != table->setters.end()) return &found->second;
+    }
+    return nullptr;
+  }
+};
+
+// Adds a setter that works on class C (the table is only used for objects of class C).
+template <class C>
+void Add(PropertyTable& table, const char* name, std::function<void(C&, const FormValue&, Context&)> set) {
+  table.setters[name] = [set](TComponent& component, const FormValue& value, Context& context) {
+    set(static_cast<C&>(component), value, context);
+  };
+}
+
+template <class C>
+void Add(PropertyTable& table, const char* name, std::function<void(C&, const FormValue&)> set) {
+  table.setters[name] = [set](TComponent& component, const FormValue& value, Context&) {
+    set(static_cast<C&>(component), value);
+  };
+}
+
+using F = std::function<void(TControl&, const FormValue&)>;
+
+const PropertyTable& ControlTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    Add<TControl>(t, "Left", F([](TControl& c, const FormValue& v) { c.Left = AsInt(v); }));
+    Add<TControl>(t, "Top", F([](TControl& c, const FormValue& v) { c.Top = AsInt(v); }));
+    Add<TControl>(t, "Width", F([](TControl& c, const FormValue& v) { c.Width = AsCount(v); }));
+    Add<TControl>(t, "Height", F([](TControl& c, const FormValue& v) { c.Height = AsCount(v); }));
+    Add<TControl>(t, "Caption", F([](TControl& c, const FormValue& v) { c.Caption = AsString(v); }));
+    Add<TControl>(t, "Color", F([](TControl& c, const FormValue& v) {
+                    c.Color = AsColor(v);
+                    c.ParentColor = false;
+                  }));
+    Add<TControl>(t, "ParentColor", F([](TControl& c, const FormValue& v) { c.ParentColor = AsBool(v); }));
+    Add<TControl>(t, "ParentFont", F([](TControl& c, const FormValue& v) { c.ParentFont = AsBool(v); }));
+    // A control that sets a font property starts from its parent's font, as it was inherited.
+    auto font = [](std::function<void(TFont&, const FormValue&)> set) {
+      return F([set](TControl& c, const FormValue& v) {
+        if (c.ParentFont) {
+          c.Font = c.EffectiveFont();
+          c.ParentFont = false;
+        }
+        set(c.Font, v);
+      });
+    };
+    Add<TControl>(t, "Font.Name", font([](TFont& f, const FormValue& v) { f.Name = AsString(v); }));
+    Add<TControl>(t, "Font.Height", font([](TFont& f, const FormValue& v) { f.Height = AsInt(v); }));
+    Add<TControl>(t, "Font.Charset", font([](TFont& f, const FormValue& v) { f.Charset = AsCharset(v); }));
+    Add<TControl>(t, "Font.Color", font([](TFont& f, const FormValue& v) { f.Color = AsColor(v); }));
+    Add<TControl>(t, "Font.Style", font([](TFont& f, const FormValue& v) {
+                    f.Style = AsSet<TFontStyle>(v, {{"fsBold", TFontStyle::fsBold},
+                                                    {"fsItalic", TFontStyle::fsItalic},
+                                                    {"fsUnderline", TFontStyle::fsUnderline},
+                                                    {"fsStrikeOut", TFontStyle::fsStrikeOut}});
+                  }));
+    return t;
+  }();
+  return table;
+}
+
+const PropertyTable& WinControlTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    t.base = &ControlTable();
+    using W = std::function<void(TWinControl&, const FormValue&)>;
+    Add<TWinControl>(t, "TabOrder", W([](TWinControl& c, const FormValue& v) { c.TabOrder = AsCount(v); }));
+    Add<TWinControl>(t, "TabStop", W([](TWinControl& c, const FormValue& v) { c.TabStop = AsBool(v); }));
+    return t;
+  }();
+  return table;
+}
+
+const PropertyTable& LabelTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    t.base = &ControlTable();
+    return t;
+  }();
+  return table;
+}
+
+const PropertyTable& ButtonTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    t.base = &WinControlTable();
+    using B = std::function<void(TButton&, const FormValue&, Context&)>;
+    Add<TButton>(t, "OnClick", B([](TButton& b, const FormValue& v, Context& context) {
+                   if (v.kind != Kind::Identifier) Wrong(v, "the name of a handler");
+                   const TNotifyEvent* handler = context.published.FindHandler(v.text);
+                   if (handler == nullptr)
+                     throw PropertyError{"the form has no published handler " + v.text};
+                   b.OnClick = *handler;
+                 }));
+    return t;
+  }();
+  return table;
+}
+
+const PropertyTable& MemoTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    t.base = &WinControlTable();
+    using M = std::function<void(TMemo&, const FormValue&)>;
+    Add<TMemo>(t, "Lines.Strings", M([](TMemo& m, const FormValue& v) {
+                 if (v.kind != Kind::List) Wrong(v, "a list ( ... ) of strings");
+                 m.Lines.Clear();
+                 for (const FormValue& item : v.items) m.Lines.Add(AsString(item));
+               }));
+    Add<TMemo>(t, "ReadOnly", M([](TMemo& m, const FormValue& v) { m.ReadOnly = AsBool(v); }));
+    Add<TMemo>(t, "ImeName", M([](TMemo& m, const FormValue& v) { m.ImeName = AsString(v); }));
+    return t;
+  }();
+  return table;
+}
+
+const PropertyTable& FormTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    t.base = &ControlTable();
+    using G = std::function<void(TForm&, const FormValue&)>;
+    Add<TForm>(t, "ClientWidth", G([](TForm& f, const FormValue& v) { f.ClientWidth = AsCount(v); }));
+    Add<TForm>(t, "ClientHeight", G([](TForm& f, const FormValue& v) { f.ClientHeight = AsCount(v); }));
+    Add<TForm>(t, "BorderStyle", G([](TForm& f, const FormValue& v) {
+                 if (v.kind != Kind::Identifier) Wrong(v, "a border style");
+                 f.BorderStyle = AsEnum<TFormBorderStyle>(
+                     v.text, {{"bsNone", TFormBorderStyle::bsNone},
+                              {"bsSingle", TFormBorderStyle::bsSingle},
+                              {"bsSizeable", TFormBorderStyle::bsSizeable},
+                              {"bsDialog", TFormBorderStyle::bsDialog},
+                              {"bsToolWindow", TFormBorderStyle::bsToolWindow},
+                              {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}});
+               }));
+    Add<TForm>(t, "BorderIcons", G([](TForm& f, const FormValue& v) {
+                 f.BorderIcons = AsSet<TBorderIcon>(v, {{"biSystemMenu", TBorderIcon::biSystemMenu},
+                                                        {"biMinimize", TBorderIcon::biMinimize},
+                                                        {"biMaximize", TBorderIcon::biMaximize},
+                                                        {"biHelp", TBorderIcon::biHelp}});
+               }));
+    Add<TForm>(t, "PixelsPerInch", G([](TForm& f, const FormValue& v) {
+                 f.PixelsPerInch = AsInt(v);
+                 if (f.PixelsPerInch <= 0) throw PropertyError{"must be positive"};
+               }));
+    Add<TForm>(t, "TextHeight", G([](TForm& f, const FormValue& v) { f.TextHeight = AsCount(v); }));
+    Add<TForm>(t, "OldCreateOrder", G([](TForm&, const FormValue& v) { AsBool(v); }));
+    return t;
+  }();
+  return table;
+}
+
+const PropertyTable& DialogTable() {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    using D = std::function<void(TOpenDialog&, const FormValue&)>;
+    Add<TOpenDialog>(t, "Left", D([](TOpenDialog& d, const FormValue& v) { d.DesignLeft = AsInt(v); }));
+    Add<TOpenDialog>(t, "Top", D([](TOpenDialog& d, const FormValue& v) { d.DesignTop = AsInt(v); }));
+    Add<TOpenDialog>(t, "FileName", D([](TOpenDialog& d, const FormValue& v) { d.FileName = AsString(v); }));
+    Add<TOpenDialog>(t, "Options", D([](TOpenDialog& d, const FormValue& v) {
+                       d.Options = AsSet<TOpenOption>(
+                           v, {{"ofHideReadOnly", TOpenOption::ofHideReadOnly},
+                               {"ofAllowMultiSelect", TOpenOption::ofAllowMultiSelect},
+                               {"ofFileMustExist", TOpenOption::ofFileMustExist},
+                               {"ofEnableSizing", TOpenOption::ofEnableSizing},
+                               {"ofOverwritePrompt", TOpenOption::ofOverwritePrompt}});
+                     }));
+    return t;
+  }();
+  return table;
+}
+
+struct ClassEntry {
+  const char* name;
+  std::function<TComponent*(TComponent* owner)> make;
+  const PropertyTable& (*table)();
+};
+
+const ClassEntry kClasses[] = {
+    {"TLabel", [](TComponent* owner) -> TComponent* { return new TLabel(owner); }, LabelTable},
+    {"TButton", [](TComponent* owner) -> TComponent* { return new TButton(owner); }, ButtonTable},
+    {"TMemo", [](TComponent* owner) -> TComponent* { return new TMemo(owner); }, MemoTable},
+    {"TOpenDialog", [](TComponent* owner) -> TComponent* { return new TOpenDialog(owner); }, DialogTable},
+    {"TSaveDialog", [](TComponent* owner) -> TComponent* { return new TSaveDialog(owner); }, DialogTable},
+};
+
+void SetProperties(TComponent& component, const PropertyTable& table, const FormObject& object,
+                   const std::string& path, Context& context) {
+  for (const FormProperty& property : object.properties) {
+    const std::string where = path + "." + property.name;
+    const Setter* setter = table.Find(property.name);
+    if (setter == nullptr)
+      throw Exception(where + ": " + component.ClassName() + " has no property " + property.name);
+    try {
+      (*setter)(component, property.value, context);
+    } catch (const PropertyError& error) {
+      throw Exception(where + ": " + error.what);
+    }
+  }
+}
+
+void LoadChild(const FormObject& object, const std::string& formPath, Context& context) {
+  const std::string path = formPath + "." + (object.name.empty() ? object.className : object.name);
+  const ClassEntry* entry = nullptr;
+  for (const ClassEntry& candidate : kClasses)
+    if (vcl::SameText(candidate.name, object.className)) entry = &candidate;
+  if (entry == nullptr) throw Exception(path + ": unknown class " + object.className);
+  if (object.name.empty()) throw Exception(path + ": a component needs a name");
+  if (context.form.FindComponent(object.name) != nullptr)
+    throw Exception(path + ": a second component named " + object.name);
+  if (!object.children.empty())
+    throw Exception(path + "." + object.children.front().name + ": " + object.className +
+                    " cannot hold other components");
+
+  TComponent* component = entry->make(&context.form);  // owned by the form from here on
+  component->Name = object.name;
+  if (auto* control = dynamic_cast<TControl*>(component)) control->SetParent(&context.form);
+  if (context.published.HasField(object.name) && !context.published.AssignField(object.name, component))
+    throw Exception(path + ": the published field " + object.name + " is not of class " + object.className);
+  SetProperties(*component, entry->table(), object, path, context);
+}
+
+}  // namespace
+
+void TFormLoader::Load(TForm& form, std::string_view text) { Load(form, vcl::ReadForm(text)); }
+
+void TFormLoader::Load(TForm& form, const FormObject& description) {
+  const std::string path = description.name.empty() ? description.className : description.name;
+  if (!vcl::SameText(description.className, form.ClassName()))
+    throw Exception(path + ": the description is of class " + description.className + ", not " +
+                    form.ClassName());
+  TPublished published(form);
+  form.DeclarePublished(published);
+  form.Name = description.name;
+  Context context{form, published};
+  SetProperties(form, FormTable(), description, path, context);
+  for (const FormObject& child : description.children) LoadChild(child, path, context);
+}
