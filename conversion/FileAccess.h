@@ -51,6 +51,9 @@ class DestinationFile {
   bool Open(const std::string& path);
   // Writes to standard output instead, as raw bytes.
   bool OpenStandardOutput();
+  // Reserves disk space for size bytes ahead of the writes, where the file system can: a
+  // full disk is found before anything is written, and the file is laid out in one piece.
+  bool Reserve(std::int64_t size);
   // Writes all count bytes, or fails.
   bool Write(const std::uint8_t* data, std::int64_t count);
   // Flushes the data to disk and puts it in place. False if any step fails, in which case

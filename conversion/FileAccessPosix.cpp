@@ -189,6 +189,19 @@ bool DestinationFile::OpenStandardOutput() {
   return true;
 }
 
+bool DestinationFile::Reserve(std::int64_t size) {
+#if defined(__linux__)
+  if (replacing_ && size > 0 && fallocate(static_cast<int>(handle_), 0, 0, size) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    error_ = Reason(errno);
+    return false;
+  }
+#else
+  (void)size;
+#endif
+  return true;
+}
+
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {

@@ -209,6 +209,15 @@ bool DestinationFile::OpenStandardOutput() {
   return true;
 }
 
+bool DestinationFile::Reserve(std::int64_t size) {
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = size;
+  // Best effort: not every file system or Windows version takes the hint.
+  if (replacing_ && size > 0)
+    SetFileInformationByHandle(AsHandle(handle_), FileAllocationInfo, &allocation, sizeof allocation);
+  return true;
+}
+
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {

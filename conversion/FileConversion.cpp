@@ -2,41 +2,30 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <new>
 
+#include "ByteBuffer.h"
 #include "EnDecode.h"
 #include "FileAccess.h"
 
 namespace {
 
-using Buffer = std::unique_ptr<std::uint8_t[]>;
-
-// The whole source in memory, or nothing: a source that cannot be measured, is 2 GiB or
-// more, cannot be given a buffer or reads short is not taken in at all.
-bool ReadWhole(const std::string& path, Buffer& buffer, std::int32_t& size) {
-  SourceFile source;
-  if (!source.Open(path)) return false;
-  const std::int64_t measured = source.Size();
-  if (measured < 0 || measured > std::numeric_limits<std::int32_t>::max()) return false;
-  buffer.reset(new (std::nothrow) std::uint8_t[measured > 0 ? measured : 1]);
-  if (!buffer) return false;
-  if (source.Read(buffer.get(), measured) != measured) return false;
-  size = static_cast<std::int32_t>(measured);
-  return true;
-}
-
 ConversionOutcome Convert(const std::string& sourcePath, const std::string& destinationPath) {
-  Buffer buffer;
-  std::int32_t size = 0;
-  if (!ReadWhole(sourcePath, buffer, size)) return ConversionOutcome::SourceNotOpened;
+  // The whole source in memory, or nothing: a source that cannot be measured, is 2 GiB or
+  // more, cannot be given a buffer or reads short is not taken in at all.
+  SourceFile source;
+  if (!source.Open(sourcePath)) return ConversionOutcome::SourceNotOpened;
+  const std::int64_t size = source.Size();
+  if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) return ConversionOutcome::SourceNotOpened;
+  ByteBuffer buffer(static_cast<std::size_t>(size));
+  if (!buffer || source.Read(buffer.Data(), size) != size) return ConversionOutcome::SourceNotOpened;
+  source.Close();
 
-  EnDecodeBuffer(buffer.get(), size);
+  EnDecodeBuffer(buffer.Data(), static_cast<std::int32_t>(size));
 
   DestinationFile destination;
   if (!destination.Open(destinationPath)) return ConversionOutcome::DestinationNotOpened;
   // Success means the bytes are on disk and in place, not merely handed to the system.
-  if (!destination.Write(buffer.get(), size) || !destination.Commit())
+  if (!destination.Reserve(size) || !destination.Write(buffer.Data(), size) || !destination.Commit())
     return ConversionOutcome::ShortWrite;
   return ConversionOutcome::Succeeded;
 }

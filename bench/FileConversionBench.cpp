@@ -1,0 +1,80 @@
+// EnDecodeFile on a 256 MiB file against a plain copy that reads it whole into the same
+// kind of buffer, writes it and flushes it to disk in the same way.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "FileConversion.h"
+
+namespace {
+
+constexpr std::size_t kFileSize = 256 << 20;
+
+struct Files {
+  std::filesystem::path source, destination;
+  Files() {
+    const auto folder = std::filesystem::current_path();
+    source = folder / "velmoran-bench-source";
+    destination = folder / "velmoran-bench-destination";
+    std::vector<char> bytes(kFileSize);
+    std::mt19937 engine(2);
+    for (auto& byte : bytes) byte = static_cast<char>(engine());
+    std::FILE* file = std::fopen(source.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  ~Files() {
+    std::filesystem::remove(source);
+    std::filesystem::remove(destination);
+  }
+};
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+void BM_EnDecodeFile(benchmark::State& state) {
+  auto& files = TheFiles();
+  for (auto _ : state) {
+    const auto outcome = EnDecodeFile(files.source, files.destination, [](const std::string&) {});
+    if (outcome != ConversionOutcome::Succeeded) state.SkipWithError("conversion failed");
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void BM_CopyWithFsync(benchmark::State& state) {
+  auto& files = TheFiles();
+  for (auto _ : state) {
+    const int in = open(files.source.c_str(), O_RDONLY);
+    ByteBuffer buffer(kFileSize);
+    std::size_t got = 0;
+    while (got < kFileSize) {
+      const ssize_t n = read(in, buffer.Data() + got, kFileSize - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(in);
+    const int out = open(files.destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t put = 0;
+    while (put < got) {
+      const ssize_t n = write(out, buffer.Data() + put, got - put);
+      if (n <= 0) break;
+      put += static_cast<std::size_t>(n);
+    }
+    if (put != got || fsync(out) != 0) state.SkipWithError("copy failed");
+    close(out);
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EnDecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
