@@ -69,7 +69,8 @@ class Parser {
     return std::string("'") + c + "'";
   }
 
-  // Blanks, line ends and the notation's comments: // to end of line, { }, (* *).
+  // Blanks, line ends and comments: // to the end of the line and (* *). Braces are not
+  // comments here: they open binary data, which is refused with a clear message.
   void SkipBlanks() {
     while (!AtEnd()) {
       const char c = Peek();
@@ -77,11 +78,6 @@ class Parser {
         Advance();
       } else if (c == '/' && Peek(1) == '/') {
         while (!AtEnd() && Peek() != '\n') Advance();
-      } else if (c == '{') {
-        const int line = line_;
-        while (!AtEnd() && Peek() != '}') Advance();
-        if (AtEnd()) throw FormSyntaxError(line, 1, "comment '{' is not closed");
-        Advance();
       } else if (c == '(' && Peek(1) == '*') {
         const int line = line_;
         Advance();
@@ -98,6 +94,8 @@ class Parser {
 
   std::string ReadIdentifier(const char* what) {
     if (AtEnd() || !IsIdentStart(Peek())) Fail(std::string("expected ") + what + ", found " + Describe());
+    if (IsKeyword("end") || IsKeyword("object"))
+      Fail(std::string("expected ") + what + ", found '" + (IsKeyword("end") ? "end" : "object") + "'");
     const std::size_t start = pos_;
     while (!AtEnd() && IsIdentPart(Peek())) Advance();
     return std::string(text_.substr(start, pos_ - start));
@@ -172,6 +170,7 @@ class Parser {
     value.line = line_;
     const char c = Peek();
     if (AtEnd()) Fail("expected a value, found the end of the text");
+    if (IsKeyword("end") || IsKeyword("object")) Fail("expected a value, found a keyword");
     if (c == '\'' || c == '#') {
       value.kind = FormValue::Kind::String;
       value.text = ReadString();
