@@ -1,0 +1,23 @@
+// Running the program with a child set up in ways only POSIX offers.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "RunProgram.h"
+
+struct ChildSetup {
+  // Runs in the child just before the program starts (async-signal-safe calls only):
+  // limits and ignored signals carry over into the program.
+  std::function<void()> prepare;
+  // Standard output goes to this file (for instance /dev/full) instead of being captured.
+  std::string outputPath;
+  // Standard output is a pipe whose reading end is already closed.
+  bool closedOutput = false;
+  // Keeps only the last this many bytes of standard output (0: all of it), for streams
+  // too large to hold; outputSize still counts every byte.
+  std::size_t keepOutputTail = 0;
+};
+
+ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std::string& input,
+                           const ChildSetup& setup);
