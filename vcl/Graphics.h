@@ -17,7 +17,10 @@ inline constexpr TColor clBtnText = static_cast<TColor>(0xFF000012);
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = std::set<TFontStyle>;
 
+// The system headers define the same name as a macro; either may come first.
+#ifndef DEFAULT_CHARSET
 inline constexpr int DEFAULT_CHARSET = 1;
+#endif
 
 struct TFont {
   std::string Name = "MS Sans Serif";

@@ -1,0 +1,43 @@
+// What the Win32 files share: the system headers (after the framework's, whose names
+// must not meet the system's macros), UTF-16 conversion at the boundary, and the
+// application's window that owns every dialog.
+#pragma once
+
+#include "Vcl.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace vcl::win32 {
+
+std::wstring Wide(const std::string& text);
+std::string Narrow(const wchar_t* text, std::size_t length);
+std::string Narrow(const std::wstring& text);
+std::u16string_view AsU16(const std::wstring& text);
+
+// The window that a modal box or dialog belongs to: the active window of this thread,
+// else the main form's, else the application's own window.
+HWND ModalOwner();
+
+// The system colour or RGB value of a TColor.
+COLORREF ColorRef(TColor color);
+HFONT MakeFont(const TFont& font);
+// The height of the digit 0 drawn in the font on the screen.
+int DigitHeight(HFONT font);
+
+// The text of the RCDATA resource with this name in the program, or throws Exception.
+std::string_view FormResource(const std::string& name);
+
+// The memo's input-method rule applied to the system (InputMethod.cpp).
+void CaptureStartupLayout();
+void InputMethodEnter(const std::string& imeName);
+void InputMethodExit(const std::string& imeName);
+
+// Builds the form's window and its controls (FormWindow.cpp); hidden until shown.
+void CreateFormWindow(TForm& form, HWND owner);
+void ShowFormWindow(TForm& form);
+// Keyboard navigation of forms, done before a message is dispatched; true when used.
+bool PreTranslateFormMessage(MSG& message);
+
+}  // namespace vcl::win32
