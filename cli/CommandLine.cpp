@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 
@@ -69,10 +68,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.allow_windows_style_options(false);  // '/' starts a path, never an option
   app.set_version_flag("--version", std::string(kProgramName) + " " + VELMORAN_VERSION);
   app.add_flag("-i,--in-place", inPlace, "Convert each FILE in place");
-  CLI::Option* folder =
-      app.add_option("-o,--output-dir", options.outputFolder, "Write each SOURCE converted into DIR, under its own name")
-          ->option_text("DIR");
-  app.add_flag("-r,--recursive", options.recursive, "With -i or -o: convert the files in folders and their subfolders");
+  CLI::Option* folder = app.add_option("-o,--output-dir", options.outputFolder,
+                                       "Write each SOURCE converted into DIR, under its own name")
+                            ->option_text("DIR");
+  app.add_flag("-r,--recursive", options.recursive,
+               "With -i or -o: convert the files in folders and their subfolders");
   app.add_flag("-v,--verbose", options.verbose, "Name each file converted");
   app.add_option("paths", options.paths, "SOURCE DEST, or the files for -i or -o")->option_text("PATH...");
   app.formatter(std::make_shared<HelpFormatter>());

@@ -18,7 +18,8 @@ std::string LastName(const std::string& path) {
   return last.empty() ? Utf8(name) : last;
 }
 
-void Walk(const fs::path& folder, const std::string& relative, const std::function<void(const FoundFile&)>& found,
+void Walk(const fs::path& folder, const std::string& relative,
+          const std::function<void(const FoundFile&)>& found,
           const std::function<void(const Failure&)>& failed) {
   std::error_code error;
   std::vector<fs::directory_entry> entries;

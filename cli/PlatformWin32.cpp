@@ -1,6 +1,6 @@
 // Windows: the UTF-16 command line and console, turned into UTF-8 for the rest.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "Platform.h"
 
@@ -26,11 +26,12 @@ std::wstring Wide(const std::string& text) {
 std::string Reason(DWORD error) {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   std::string text = length ? Narrow(message) : "error " + std::to_string(error);
   LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
     text.pop_back();
   return text;
 }
@@ -63,7 +64,8 @@ std::string WriteText(TextStream stream, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     DWORD put = 0;
-    if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &put, nullptr) || put == 0)
+    if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &put, nullptr) ||
+        put == 0)
       return Reason(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
     done += put;
   }

@@ -16,7 +16,8 @@ class Conversions {
   explicit Conversions(const Options& options)
       : verbose_(options.verbose),
         // Standard output may carry the converted data; the names must not mix into it.
-        verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) != options.paths.end()
+        verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) !=
+                               options.paths.end()
                            ? TextStream::Error
                            : TextStream::Output) {}
 
@@ -45,7 +46,8 @@ class Conversions {
 
   void Fail(const Failure& failure) {
     failed_ = true;
-    WriteText(TextStream::Error, std::string(kProgramName) + ": " + failure.path + ": " + failure.reason + "\n");
+    WriteText(TextStream::Error,
+              std::string(kProgramName) + ": " + failure.path + ": " + failure.reason + "\n");
   }
 
   int ExitStatus() const { return failed_ ? kExitFailure : kExitSuccess; }
@@ -68,13 +70,15 @@ int Run(const Options& options) {
       break;
     case Mode::InPlace:
       for (const auto& path : options.paths)
-        FindFiles(path, options.recursive, [&](const FoundFile& file) { conversions.Convert(file.path, file.path); },
-                  fail);
+        FindFiles(
+            path, options.recursive,
+            [&](const FoundFile& file) { conversions.Convert(file.path, file.path); }, fail);
       break;
     case Mode::IntoFolder:
       for (const auto& path : options.paths)
-        FindFiles(path, options.recursive,
-                  [&](const FoundFile& file) { conversions.ConvertInto(options.outputFolder, file); }, fail);
+        FindFiles(
+            path, options.recursive,
+            [&](const FoundFile& file) { conversions.ConvertInto(options.outputFolder, file); }, fail);
       break;
   }
   return conversions.ExitStatus();

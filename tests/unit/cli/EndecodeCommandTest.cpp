@@ -117,7 +117,8 @@ TEST_F(EndecodeCommand, InPlaceConvertsEachFileAndVerboseNamesThem) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadBytes(folder / "one"), TextBytes("zyx"));
   EXPECT_EQ(ReadBytes(folder / "two"), TextBytes("CBA"));
-  EXPECT_EQ(Lines(run.output), (std::vector<std::string>{P("one") + " -> " + P("one"), P("two") + " -> " + P("two")}));
+  EXPECT_EQ(Lines(run.output),
+            (std::vector<std::string>{P("one") + " -> " + P("one"), P("two") + " -> " + P("two")}));
   EXPECT_EQ(run.errors, "");
 }
 

@@ -65,7 +65,8 @@ TEST_F(EndecodePosix, ShortWriteLeavesTheOldFileIntact) {
     const ProgramRun run = RunEndecodeWith(c.arguments, std::string(source.begin(), source.end()), setup);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"velmoran-endecode: " + P(c.kept) + ": File too large"});
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"velmoran-endecode: " + P(c.kept) + ": File too large"});
     EXPECT_EQ(ReadBytes(folder / "in"), source);
     EXPECT_EQ(ReadBytes(folder / "out"), old);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"})) << "a temporary file was left";
@@ -91,7 +92,8 @@ TEST_F(EndecodePosix, StandardOutputThatCannotTakeTheBytesIsAFailure) {
     SCOPED_TRACE(c.what);
     const ProgramRun run = RunEndecodeWith(c.arguments, "some input", c.setup);
     EXPECT_EQ(run.exitCode, 1);
-    const std::string where = c.arguments.back() == "-" || c.arguments[0] == "-v" ? "standard output" : c.arguments.back();
+    const std::string where =
+        c.arguments.back() == "-" || c.arguments[0] == "-v" ? "standard output" : c.arguments.back();
     EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"velmoran-endecode: " + where + ": " + c.reason});
   }
 }
@@ -111,8 +113,8 @@ TEST_F(EndecodePosix, ReasonsAreTheSystemsOwn) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
   };
 
-  const ProgramRun run = RunEndecodeWith(
-      {"-i", P("missing"), P("dir"), P("secret"), P("locked")}, "", asNobody);
+  const ProgramRun run =
+      RunEndecodeWith({"-i", P("missing"), P("dir"), P("secret"), P("locked")}, "", asNobody);
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Lines(run.errors), (std::vector<std::string>{

@@ -8,8 +8,8 @@
 
 struct ProgramRun {
   int exitCode = -1;
-  std::string output;  // standard output, raw bytes
-  std::string errors;  // standard error
+  std::string output;                 // standard output, raw bytes
+  std::string errors;                 // standard error
   unsigned long long outputSize = 0;  // bytes written to standard output in all
 };
 

@@ -1,3 +1,5 @@
+#include "RunProgramPosix.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +8,6 @@
 #include <csignal>
 #include <stdexcept>
 #include <thread>
-
-#include "RunProgramPosix.h"
 
 namespace {
 
