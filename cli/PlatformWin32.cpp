@@ -1,6 +1,7 @@
 // Windows: the UTF-16 command line and console, turned into UTF-8 for the rest.
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include "Platform.h"
 
