@@ -59,12 +59,14 @@ class Session : public ::testing::Test {
     gui::Click(button_);
     return WaitPicker();
   }
-  // Confirms name in a picker and waits until the picker has closed.
-  void Confirm(HWND picker, const std::string& name) const {
+  // Confirms name in a picker (an empty name: what the picker offers) and waits until the
+  // picker has closed; replacing: the destination exists and the question is answered Yes.
+  void Confirm(HWND picker, const std::string& name, bool replacing = false) const {
     if (!name.empty()) {
       ASSERT_TRUE(gui::SetName(picker, name));
     }
     gui::Press(picker, IDOK);
+    if (replacing) AnswerPrompt(IDYES);
     ASSERT_TRUE(gui::WaitGone(picker)) << "the picker did not close on OK";
   }
   void Cancel(HWND picker) const {
@@ -106,8 +108,7 @@ class Session : public ::testing::Test {
     Confirm(open, source);
     HWND save = WaitPicker(open);
     if (!save) return "(no destination picker)";
-    Confirm(save, destination);
-    if (replacing) AnswerPrompt(IDYES);
+    Confirm(save, destination, replacing);
     return TakeMessage();
   }
 

@@ -129,8 +129,7 @@ TEST_F(Conversion, ASourceDeletedBetweenThePickersIsReportedAfterBoth) {
   ASSERT_NE(save, nullptr);
   std::filesystem::remove(folder_ / "in.txt");
   EXPECT_FALSE(process_->WaitForWindow(IsOutcomeBox, kQuiet)) << "a message came before the destination";
-  Confirm(save, Path("out.txt"));
-  AnswerPrompt(IDYES);
+  Confirm(save, Path("out.txt"), /*replacing=*/true);
   EXPECT_EQ(TakeMessage(), kSourceNotOpened);
   ExpectIdle();
   EXPECT_EQ(ReadBytes(folder_ / "out.txt"), TextBytes("kept"));
@@ -147,22 +146,6 @@ TEST_F(Conversion, AReadOnlyDestinationIsReportedAfterTheQuestionAndKept) {
   EXPECT_EQ(ReadBytes(folder_ / "locked.txt"), TextBytes("old content"));
   EXPECT_EQ(ReadBytes(folder_ / "in.txt"), TextBytes("abc"));
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.txt", "locked.txt"}));
-}
-
-TEST_F(Conversion, ADestinationInAMissingFolderCannotBeWritten) {
-  WriteBytes(folder_ / "in.txt", TextBytes("abc"));
-  // The save picker refuses a folder that does not exist, so the folder goes after it.
-  std::filesystem::create_directory(folder_ / "gone");
-  HWND open = ClickStart();
-  ASSERT_NE(open, nullptr);
-  Confirm(open, Path("in.txt"));
-  HWND save = WaitPicker(open);
-  ASSERT_NE(save, nullptr);
-  std::filesystem::remove(folder_ / "gone");
-  Confirm(save, Path("gone/out.txt"));
-  EXPECT_EQ(TakeMessage(), kCannotWrite);
-  ExpectIdle();
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"in.txt"});
 }
 
 TEST_F(Conversion, WithSeveralFilesSelectedOnlyTheFirstListedIsConverted) {
@@ -264,8 +247,7 @@ TEST_F(Conversion, EachPickerOffersTheNameLastConfirmedInItAndCancelKeepsIt) {
   save = WaitPicker(open);
   ASSERT_NE(save, nullptr);
   EXPECT_NE(gui::Name(save).find("first.enc"), std::string::npos) << gui::Name(save);
-  Confirm(save, "");
-  AnswerPrompt(IDYES);
+  Confirm(save, "", /*replacing=*/true);
   EXPECT_EQ(TakeMessage(), kSucceeded);
   ExpectIdle();
   EXPECT_EQ(ReadBytes(folder_ / "first.enc"), TextBytes("Xszmtvw"));

@@ -99,20 +99,23 @@ TEST_F(MainWindow, TitleIsTheProgramNameOnTheApplicationWindowThatOwnsTheMainWin
   EXPECT_EQ(exStyle & WS_EX_TOOLWINDOW, 0u) << "the application window stands in the task bar";
 }
 
-TEST_F(MainWindow, StartButtonHasTheFocusAndEnterOrSpaceStartsAConversion) {
-  for (WORD key : {VK_RETURN, VK_SPACE}) {
-    SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Space");
-    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Focus(main_) == button_; }))
-        << "the focus is on " << gui::ClassName(gui::Focus(main_));
-    SetForegroundWindow(main_);
-    gui::Key(key);
-    HWND picker = WaitPicker();
-    ASSERT_NE(picker, nullptr) << "the key did not open the source picker";
-    EXPECT_EQ(GetWindow(picker, GW_OWNER), main_);
-    Cancel(picker);
-    ExpectIdle();
-  }
+// Enter and Space, each pressed first thing after the window opened.
+class KeyAtStart : public Session, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(KeyAtStart, StartButtonHasTheFocusAndTheKeyStartsAConversion) {
+  ASSERT_TRUE(gui::WaitUntil([&] { return gui::Focus(main_) == button_; }))
+      << "the focus is on " << gui::ClassName(gui::Focus(main_));
+  SetForegroundWindow(main_);
+  gui::Key(GetParam());
+  HWND picker = WaitPicker();
+  ASSERT_NE(picker, nullptr) << "the key did not open the source picker";
+  EXPECT_EQ(GetWindow(picker, GW_OWNER), main_);
+  Cancel(picker);
+  ExpectIdle();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, KeyAtStart, ::testing::Values(WORD{VK_RETURN}, WORD{VK_SPACE}),
+                         [](const auto& info) { return std::string(info.param == VK_RETURN ? "Enter" : "Space"); });
 
 TEST_F(MainWindow, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   PostMessageW(main_, WM_CLOSE, 0, 0);

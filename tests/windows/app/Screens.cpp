@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,7 +33,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return Fail("usage: app_screens FOLDER");
   const std::wstring folder = argv[1];
   {
-    std::ofstream sample(folder + L"\\quest.txt", std::ios::binary);
+    std::ofstream sample(std::filesystem::path(folder + L"\\quest.txt"), std::ios::binary);
     sample << "Velmoran quest text\r\n";
   }
   gui::Process process(gui::WindowsPath(VELMORAN_EXE), folder);

@@ -191,7 +191,7 @@ std::string Name(HWND fileDialog) {
 }
 
 bool IsMessageBox(HWND window) {
-  return IsDialog(window) && GetDlgItem(window, kMessageTextId) != nullptr && NameBox(window) == nullptr;
+  return GetDlgItem(window, kMessageTextId) != nullptr && NameBox(window) == nullptr;
 }
 
 std::string MessageText(HWND box) {

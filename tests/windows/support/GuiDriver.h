@@ -73,7 +73,8 @@ HWND NameBox(HWND fileDialog);
 // Types text into the name box of a file dialog.
 bool SetName(HWND fileDialog, const std::string& name);
 std::string Name(HWND fileDialog);
-// A message box: a dialog with the static text 0xFFFF and no name box.
+// A message box, the system's or one drawn by the program: a window with the static text
+// 0xFFFF (the id the system's message box gives its text) and no name box.
 bool IsMessageBox(HWND window);
 std::string MessageText(HWND box);
 // Presses the dialog's button id (IDOK, IDCANCEL, IDYES, ...) as a click would.
