@@ -1,7 +1,8 @@
 # Front door.
 #   make test   install what is missing, build every preset, run every test
 #   make run    build and start the desktop tool (under Wine on Linux)
-.PHONY: all test run deps native win64 win32 bench clean
+#   make release  the zip of the 32-bit programs and the README (build/win32/release)
+.PHONY: all test run release deps native win64 win32 bench clean
 
 all: native win64 win32
 
@@ -28,6 +29,12 @@ test: native win64 win32 bench
 	ctest --preset native
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
+
+run: win64
+	scripts/run-app build/win64/app/Velmoran.exe build/win64/Velmoran-screenshot.png
+
+release: win32
+	cd build/win32 && cpack
 
 clean:
 	rm -rf build
