@@ -9,7 +9,6 @@ namespace {
 using namespace vcl::win32;
 
 constexpr wchar_t kApplicationClass[] = L"TApplication";
-bool terminated = false;
 
 HICON ProgramIcon() {
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
@@ -127,25 +126,24 @@ void TApplication::FormCreated(TForm& form) {
   if (mainForm_ == nullptr) mainForm_ = &form;
 }
 
+// The loop ends on WM_QUIT, which it takes from the queue: one left there would end the
+// next modal loop at once.
 void TApplication::Run() {
-  terminated = false;
   if (mainForm_ == nullptr) return;
   HWND window = static_cast<HWND>(handle_);
   SetWindowTextW(window, Wide(Title).c_str());
   ShowWindow(window, SW_SHOWNOACTIVATE);
   ShowFormWindow(*mainForm_);
   MSG message;
-  while (!terminated && GetMessageW(&message, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (PreTranslateFormMessage(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  terminated = false;
   ShowWindow(window, SW_HIDE);
 }
 
 void TApplication::Terminate() {
-  terminated = true;
   PostQuitMessage(0);
 }
 

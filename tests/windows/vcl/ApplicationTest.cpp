@@ -1,0 +1,219 @@
+// The application object: its window in the task bar, the message loop with keyboard
+// navigation, errors that escape a handler, and the exception box.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Rules.h"
+#include "Script.h"
+#include "TestForms.h"
+
+namespace {
+
+using namespace script;
+
+// The system's message box that is up, if any: a dialog with the static text 0xFFFF.
+HWND MessageBoxUp() {
+  return FindWindowOfThread([](HWND w) { return IsDialogBox(w) && GetDlgItem(w, 0xFFFF) != nullptr; });
+}
+
+struct SeenBox {
+  std::string caption;
+  std::string text;
+  bool icon = false;
+  std::vector<std::string> buttons;
+};
+
+SeenBox Read(HWND box) {
+  SeenBox seen;
+  seen.caption = TextOf(box);
+  seen.text = TextOf(GetDlgItem(box, 0xFFFF));
+  for (HWND child : ChildrenOf(box)) {
+    const auto style = GetWindowLongPtrW(child, GWL_STYLE);
+    if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) seen.icon = true;
+    if (ClassOf(child) == "Button" && IsWindowVisible(child)) seen.buttons.push_back(TextOf(child));
+  }
+  return seen;
+}
+
+// A step that reads the message box once it is up and presses its OK.
+Step AnswerMessageBox(SeenBox& seen) {
+  return {"message box", [&seen] {
+            HWND box = MessageBoxUp();
+            if (box == nullptr) return false;
+            seen = Read(box);
+            PostCommand(box, IDOK);
+            return true;
+          }};
+}
+
+Step WaitFor(const std::string& name, std::function<bool()> condition) { return {name, std::move(condition)}; }
+
+Step Do(const std::string& name, std::function<void()> action) {
+  return {name, [action] {
+            action();
+            return true;
+          }};
+}
+
+TEST(Application, TitleComesFromTheProgramFileAndNamesItsWindow) {
+  EXPECT_EQ(Application->Title, "vcl_win_tests");
+  HWND window = static_cast<HWND>(Application->Handle());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ClassOf(window), "TApplication");
+  EXPECT_EQ(TextOf(window), "vcl_win_tests");
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.right - rect.left, 0);
+  EXPECT_EQ(rect.bottom - rect.top, 0);
+  // The program's icon stands for it in the task bar.
+  const HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON)), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0)), icon);
+  EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_MINIMIZEBOX);
+  EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), 0) << "log-off is not objected to";
+}
+
+TEST(Application, RunShowsTheFormAndTheKeyboardWorksItsControls) {
+  TTestForm1* form = nullptr;
+  Application->CreateForm(form);
+  FormGuard<TTestForm1> guard{form};
+  form->throwOnClick = 1;
+  HWND window = static_cast<HWND>(form->Handle());
+  HWND button = static_cast<HWND>(form->Button1->Handle());
+  HWND memo = static_cast<HWND>(form->Memo1->Handle());
+  HWND application = static_cast<HWND>(Application->Handle());
+  SeenBox error;
+  bool ownerDisabledDuringBox = false;
+
+  Script script({
+      WaitFor("form shown with the button focused", [&] { return IsWindowVisible(window) && GetFocus() == button; }),
+      Do("Tab", [] { Key(VK_TAB); }),
+      WaitFor("memo focused", [&] { return GetFocus() == memo; }),
+      Do("Tab", [] { Key(VK_TAB); }),
+      WaitFor("button focused again", [&] { return GetFocus() == button; }),
+      Do("Shift+Tab", [] { Key(VK_TAB, true); }),
+      WaitFor("memo focused backwards", [&] { return GetFocus() == memo; }),
+      Do("Tab", [] { Key(VK_TAB); }),
+      WaitFor("button focused", [&] { return GetFocus() == button; }),
+      Do("Enter on the button", [] { Key(VK_RETURN); }),
+      WaitFor("the handler's error box", [&] {
+        if (MessageBoxUp() == nullptr) return false;
+        ownerDisabledDuringBox = !IsWindowEnabled(window);
+        return true;
+      }),
+      AnswerMessageBox(error),
+      WaitFor("box gone, focus back on the button",
+              [&] { return MessageBoxUp() == nullptr && IsWindowEnabled(window) && GetFocus() == button; }),
+      Do("Space on the button", [] { Key(VK_SPACE); }),
+      WaitFor("second click handled", [&] { return form->clicks == 2; }),
+      Do("click", [&] { PostMessageW(button, BM_CLICK, 0, 0); }),
+      WaitFor("third click handled", [&] { return form->clicks == 3; }),
+      Do("minimise from the task bar", [&] { SendMessageW(application, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
+      WaitFor("form hidden", [&] { return !IsWindowVisible(window); }),
+      Do("restore from the task bar", [&] { SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0); }),
+      WaitFor("form shown again", [&] { return IsWindowVisible(window) != FALSE; }),
+      Do("close", [&] { PostMessageW(window, WM_CLOSE, 0, 0); }),
+  });
+  Application->Run();
+
+  EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+  EXPECT_EQ(form->clicks, 3);
+  EXPECT_EQ(error.text, "Broken handler.");
+  EXPECT_EQ(error.caption, "vcl_win_tests");
+  EXPECT_TRUE(ownerDisabledDuringBox);
+  EXPECT_FALSE(IsWindowVisible(window)) << "closing hides the form and ends Run";
+  EXPECT_TRUE(IsWindow(window)) << "the window goes with the form";
+}
+
+TEST(Application, TheTaskBarsCloseEndsRun) {
+  TTestForm1* form = nullptr;
+  Application->CreateForm(form);
+  FormGuard<TTestForm1> guard{form};
+  HWND window = static_cast<HWND>(form->Handle());
+  Script script({
+      WaitFor("form shown", [&] { return IsWindowVisible(window) != FALSE; }),
+      Do("close from the task bar",
+         [] { PostMessageW(static_cast<HWND>(Application->Handle()), WM_SYSCOMMAND, SC_CLOSE, 0); }),
+  });
+  Application->Run();
+  EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+  EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST(Application, ShowExceptionUsesTheSystemBoxWithTheFullStopRule) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Boom", "Boom."},
+      {"Done.", "Done."},
+      {"Really!", "Really!"},
+      {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4."},
+      {"", ""},
+  };
+  for (const auto& [message, shown] : cases) {
+    SCOPED_TRACE(message);
+    SeenBox seen;
+    Script script({AnswerMessageBox(seen)});
+    Application->ShowException(Exception(message));
+    EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_EQ(seen.text, shown);
+    EXPECT_EQ(seen.caption, Application->Title);
+    EXPECT_TRUE(seen.icon) << "an error icon";
+    EXPECT_EQ(seen.buttons, std::vector<std::string>{"OK"});
+  }
+}
+
+// The program's entry, as the desktop program writes it.
+int Entry(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (Exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    try {
+      throw Exception("");
+    } catch (Exception& e) {
+      Application->ShowException(e);
+    }
+  }
+  return 0;
+}
+
+TEST(Application, AnErrorReachingTheEntryIsShownAndTheEntryReturnsZero) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"an Exception", [] { throw Exception("Resource TFORM9 not found"); }, "Resource TFORM9 not found."},
+      {"not an Exception", [] { throw std::runtime_error("hidden"); }, ""},
+      {"not even std::exception", [] { throw 42; }, ""},
+      {"a form that cannot load",
+       [] {
+         TBadHandlerForm* form = nullptr;
+         Application->CreateForm(form);
+       },
+       "BadHandlerForm.Button1.OnClick: the form has no published handler NoSuchHandler."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeenBox seen;
+    seen.text = "(not read)";
+    Script script({AnswerMessageBox(seen)});
+    EXPECT_EQ(Entry(c.body), 0);
+    EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_EQ(seen.text, c.shown);
+  }
+}
+
+TEST(Application, InitializeRunsTheStartUpHookOnlyWhenInstalled) {
+  Application->Initialize();  // none installed: nothing happens
+  int runs = 0;
+  Application->InitProc = [&runs] { ++runs; };
+  Application->Initialize();
+  Application->InitProc = nullptr;
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace

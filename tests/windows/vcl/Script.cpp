@@ -1,0 +1,147 @@
+#include "Script.h"
+
+namespace script {
+namespace {
+
+Script* active = nullptr;
+
+std::string Utf8Of(const std::wstring& text) {
+  std::string narrow(text.size() * 4 + 1, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                                    static_cast<int>(narrow.size()), nullptr, nullptr);
+  narrow.resize(n > 0 ? n : 0);
+  return narrow;
+}
+
+}  // namespace
+
+Script::Script(std::vector<Step> steps, std::chrono::milliseconds deadline)
+    : steps_(std::move(steps)), deadline_(std::chrono::steady_clock::now() + deadline) {
+  active = this;
+  timer_ = SetTimer(nullptr, 0, 20, Tick);
+}
+
+Script::~Script() {
+  KillTimer(nullptr, timer_);
+  if (active == this) active = nullptr;
+}
+
+std::string Script::Stuck() const {
+  if (Finished()) return "";
+  return steps_[next_].name;
+}
+
+void CALLBACK Script::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (active != nullptr) active->Run();
+}
+
+// Steps may open modal loops of their own (a click that shows a box); the timer keeps
+// ticking inside them, so a step never runs inside itself.
+void Script::Run() {
+  if (running_ || Finished()) return;
+  running_ = true;
+  if (std::chrono::steady_clock::now() > deadline_) {
+    GiveUp();
+  } else if (steps_[next_].action()) {
+    ++next_;
+  }
+  running_ = false;
+}
+
+void Script::GiveUp() {
+  if (!gaveUp_) {
+    gaveUp_ = true;
+    deadline_ = std::chrono::steady_clock::now() + 2s;
+  }
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        if (IsDialogBox(window)) {
+          PostCommand(window, IDCANCEL);
+          PostCommand(window, IDOK);
+        } else {
+          PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return TRUE;
+      },
+      0);
+}
+
+HWND FindWindowOfThread(const std::function<bool(HWND)>& match) {
+  struct Search {
+    const std::function<bool(HWND)>* match;
+    HWND found;
+  } search{&match, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(window) && (*s->match)(window)) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  const int n = GetClassNameW(window, name, 256);
+  return Utf8Of(std::wstring(name, n > 0 ? n : 0));
+}
+
+std::string TextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(length + 1, L'\0');
+  const int n = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(n > 0 ? n : 0);
+  return Utf8Of(text);
+}
+
+bool IsDialogBox(HWND window) { return ClassOf(window) == "#32770"; }
+
+RECT RectInParent(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::vector<HWND> ChildrenOf(HWND window) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  return children;
+}
+
+void Key(WORD virtualKey, bool shift) {
+  std::vector<INPUT> inputs;
+  auto add = [&](WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+  };
+  if (shift) add(VK_SHIFT, false);
+  add(virtualKey, false);
+  add(virtualKey, true);
+  if (shift) add(VK_SHIFT, true);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? n : 0);
+  return wide;
+}
+
+void PostCommand(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+}  // namespace script

@@ -1,0 +1,5 @@
+object BadHandlerForm: TBadHandlerForm
+  object Button1: TButton
+    OnClick = NoSuchHandler
+  end
+end
