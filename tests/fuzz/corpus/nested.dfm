@@ -1,0 +1,1 @@
+object A: TA object B: TB object C: TC L = ((1) ('x') [a]) end end end
