@@ -27,6 +27,7 @@ bench: deps
 
 test: native win64 win32 bench
 	ctest --preset native
+	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
 
