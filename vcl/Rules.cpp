@@ -71,6 +71,12 @@ bool RescaleForm(TForm& form, int measuredTextHeight) {
   return true;
 }
 
+std::size_t NextInTabOrder(std::size_t current, std::size_t count, bool backwards) {
+  if (count == 0) return 0;
+  if (current >= count) return backwards ? count - 1 : 0;
+  return backwards ? (current + count - 1) % count : (current + 1) % count;
+}
+
 std::u16string SelectedFileName(std::u16string_view buffer) {
   const std::size_t firstEnd = std::min(buffer.find(u'\0'), buffer.size());
   const std::u16string_view first = buffer.substr(0, firstEnd);

@@ -30,6 +30,10 @@ int ScaledFontHeight(int fontHeight, int screenPpi, int designPpi);
 // whether anything was scaled.
 bool RescaleForm(TForm& form, int measuredTextHeight);
 
+// The tab-list index that Tab (or Shift+Tab, backwards) moves to from current, wrapping
+// around; from outside the list (current >= count) it goes to the first (or the last).
+std::size_t NextInTabOrder(std::size_t current, std::size_t count, bool backwards);
+
 // The file name an open or save dialog confirmed, from the name buffer the system filled:
 // "path\0\0" for one file, "folder\0name1\0name2\0...\0\0" after a multiple selection,
 // where the first name is joined to the folder.

@@ -5,76 +5,11 @@
 #include <vector>
 
 #include "Rules.h"
+#include "Styles.h"
 #include "Win32.h"
 
 namespace vcl::win32 {
 namespace {
-
-// The standard child window of each control class, with its style.
-struct ChildClass {
-  const wchar_t* windowClass;
-  DWORD style;
-  DWORD exStyle;
-};
-
-ChildClass ChildClassOf(const TControl& control) {
-  constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-  if (auto* memo = dynamic_cast<const TMemo*>(&control)) {
-    DWORD style = child | ES_MULTILINE | ES_AUTOVSCROLL | ES_LEFT;
-    if (memo->ReadOnly) style |= ES_READONLY;
-    if (memo->TabStop) style |= WS_TABSTOP;
-    return {L"EDIT", style, WS_EX_CLIENTEDGE};
-  }
-  if (auto* button = dynamic_cast<const TButton*>(&control))
-    return {L"BUTTON", child | BS_PUSHBUTTON | (button->TabStop ? WS_TABSTOP : 0u), 0};
-  return {L"STATIC", child | SS_LEFT, 0};
-}
-
-struct FormStyles {
-  DWORD style;
-  DWORD exStyle;
-};
-
-// Border style and border icons as window styles. A tool window has a small caption and
-// never a minimise or maximise box; a dialog frame has none either.
-FormStyles StylesOf(const TForm& form) {
-  DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  DWORD exStyle = WS_EX_CONTROLPARENT;
-  bool boxesAllowed = true;
-  switch (form.BorderStyle) {
-    case TFormBorderStyle::bsNone:
-      style |= WS_POPUP;
-      boxesAllowed = false;
-      break;
-    case TFormBorderStyle::bsSingle:
-      style |= WS_CAPTION | WS_BORDER;
-      break;
-    case TFormBorderStyle::bsSizeable:
-      style |= WS_CAPTION | WS_THICKFRAME;
-      break;
-    case TFormBorderStyle::bsDialog:
-      style |= WS_CAPTION | DS_MODALFRAME;
-      exStyle |= WS_EX_DLGMODALFRAME;
-      boxesAllowed = false;
-      break;
-    case TFormBorderStyle::bsToolWindow:
-      style |= WS_CAPTION | WS_BORDER;
-      exStyle |= WS_EX_TOOLWINDOW;
-      boxesAllowed = false;
-      break;
-    case TFormBorderStyle::bsSizeToolWin:
-      style |= WS_CAPTION | WS_THICKFRAME;
-      exStyle |= WS_EX_TOOLWINDOW;
-      boxesAllowed = false;
-      break;
-  }
-  if (form.BorderStyle != TFormBorderStyle::bsNone && form.BorderIcons.count(TBorderIcon::biSystemMenu)) {
-    style |= WS_SYSMENU;
-    if (boxesAllowed && form.BorderIcons.count(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
-    if (boxesAllowed && form.BorderIcons.count(TBorderIcon::biMaximize)) style |= WS_MAXIMIZEBOX;
-  }
-  return {style, exStyle};
-}
 
 class FormWindow : public TObject {
  public:
@@ -242,13 +177,7 @@ bool FormWindow::PreTranslate(MSG& message) {
     std::size_t current = tabList.size();
     for (std::size_t i = 0; i < tabList.size(); ++i)
       if (tabList[i]->Handle() == GetFocus()) current = i;
-    const bool back = GetKeyState(VK_SHIFT) < 0;
-    std::size_t next = 0;
-    if (current == tabList.size()) {
-      next = back ? tabList.size() - 1 : 0;
-    } else {
-      next = back ? (current + tabList.size() - 1) % tabList.size() : (current + 1) % tabList.size();
-    }
+    const std::size_t next = NextInTabOrder(current, tabList.size(), GetKeyState(VK_SHIFT) < 0);
     SetFocus(static_cast<HWND>(tabList[next]->Handle()));
     return true;
   }

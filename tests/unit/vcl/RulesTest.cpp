@@ -105,6 +105,21 @@ TEST(Rules, RescalingMultipliesSizesByTheMeasuredHeightButKeepsThePosition) {
   EXPECT_EQ(unknown.ClientWidth, 268);
 }
 
+TEST(Rules, TabMovesThroughTheListAndWrapsAround) {
+  struct Case {
+    std::size_t current, count;
+    bool backwards;
+    std::size_t next;
+  };
+  const Case cases[] = {
+      {0, 2, false, 1}, {1, 2, false, 0}, {0, 2, true, 1}, {1, 2, true, 0}, {0, 1, false, 0},
+      {2, 3, false, 0}, {0, 3, true, 2},  {5, 3, false, 0}, {5, 3, true, 2}, {0, 0, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextInTabOrder(c.current, c.count, c.backwards), c.next)
+        << c.current << " of " << c.count << (c.backwards ? " backwards" : "");
+}
+
 TEST(Rules, SelectedFileNameJoinsTheFirstReturnedNameToTheFolder) {
   using namespace std::string_literals;
   const std::pair<std::u16string, std::u16string> cases[] = {

@@ -86,9 +86,11 @@ TEST(Application, RunShowsTheFormAndTheKeyboardWorksItsControls) {
   HWND application = static_cast<HWND>(Application->Handle());
   SeenBox error;
   bool ownerDisabledDuringBox = false;
+  bool applicationShown = false;
 
   Script script({
       WaitFor("form shown with the button focused", [&] { return IsWindowVisible(window) && GetFocus() == button; }),
+      Do("the task-bar window is shown too", [&] { applicationShown = IsWindowVisible(application) != FALSE; }),
       Do("Tab", [] { Key(VK_TAB); }),
       WaitFor("memo focused", [&] { return GetFocus() == memo; }),
       Do("Tab", [] { Key(VK_TAB); }),
@@ -123,6 +125,7 @@ TEST(Application, RunShowsTheFormAndTheKeyboardWorksItsControls) {
   EXPECT_EQ(error.text, "Broken handler.");
   EXPECT_EQ(error.caption, "vcl_win_tests");
   EXPECT_TRUE(ownerDisabledDuringBox);
+  EXPECT_TRUE(applicationShown);
   EXPECT_FALSE(IsWindowVisible(window)) << "closing hides the form and ends Run";
   EXPECT_TRUE(IsWindow(window)) << "the window goes with the form";
 }
