@@ -117,12 +117,45 @@ TEST_P(KeyAtStart, StartButtonHasTheFocusAndTheKeyStartsAConversion) {
 INSTANTIATE_TEST_SUITE_P(MainWindow, KeyAtStart, ::testing::Values(WORD{VK_RETURN}, WORD{VK_SPACE}),
                          [](const auto& info) { return std::string(info.param == VK_RETURN ? "Enter" : "Space"); });
 
-TEST_F(MainWindow, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
-  PostMessageW(main_, WM_CLOSE, 0, 0);
+TEST_F(MainWindow, MinimisingFromTheTaskBarHidesTheWindowAndRestoringShowsIt) {
+  HWND application = GetWindow(main_, GW_OWNER);
+  ASSERT_NE(application, nullptr);
+  PostMessageW(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindowVisible(main_); })) << "the window stays on the screen";
+  PostMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowVisible(main_) != 0; })) << "the window does not come back";
+  RECT window{};
+  GetWindowRect(main_, &window);
+  EXPECT_EQ(window.left, 192);
+  EXPECT_EQ(window.top, 107);
+  EXPECT_TRUE(process_->Running());
+}
+
+// Every way to close the program ends it, without a question, with exit code 0.
+struct CloseWay {
+  const char* name;
+  bool toApplicationWindow;  // the task-bar button's Close, otherwise the main window's
+  UINT message;
+  WPARAM wParam;
+};
+
+class Closing : public Session, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(Closing, EndsTheProgramWithExitCodeZero) {
+  const CloseWay& way = GetParam();
+  HWND target = way.toApplicationWindow ? GetWindow(main_, GW_OWNER) : main_;
+  ASSERT_NE(target, nullptr);
+  PostMessageW(target, way.message, way.wParam, 0);
   const auto code = process_->WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "the program still runs after its window was closed";
+  ASSERT_TRUE(code.has_value()) << "the program still runs";
   EXPECT_EQ(*code, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, Closing,
+                         ::testing::Values(CloseWay{"CloseBox", false, WM_CLOSE, 0},
+                                           CloseWay{"SystemMenu", false, WM_SYSCOMMAND, SC_CLOSE},
+                                           CloseWay{"TaskBarButton", true, WM_CLOSE, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, ClosingAfterAConversionAlsoExitsWithZero) {
   testfiles::WriteBytes(folder_ / "in.txt", testfiles::TextBytes("Hello"));
