@@ -130,19 +130,33 @@ TEST(Application, RunShowsTheFormAndTheKeyboardWorksItsControls) {
   EXPECT_TRUE(IsWindow(window)) << "the window goes with the form";
 }
 
-TEST(Application, TheTaskBarsCloseEndsRun) {
-  TTestForm1* form = nullptr;
-  Application->CreateForm(form);
-  FormGuard<TTestForm1> guard{form};
-  HWND window = static_cast<HWND>(form->Handle());
-  Script script({
-      WaitFor("form shown", [&] { return IsWindowVisible(window) != FALSE; }),
-      Do("close from the task bar",
-         [] { PostMessageW(static_cast<HWND>(Application->Handle()), WM_SYSCOMMAND, SC_CLOSE, 0); }),
-  });
-  Application->Run();
-  EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
-  EXPECT_FALSE(IsWindowVisible(window));
+TEST(Application, EveryWayOfClosingTheMainFormEndsRun) {
+  struct Case {
+    const char* what;
+    bool toApplication;
+    UINT message;
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"close box / system menu", false, WM_SYSCOMMAND, SC_CLOSE},
+      {"task-bar button's Close", true, WM_SYSCOMMAND, SC_CLOSE},
+      {"WM_CLOSE", false, WM_CLOSE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestForm1* form = nullptr;
+    Application->CreateForm(form);
+    FormGuard<TTestForm1> guard{form};
+    HWND window = static_cast<HWND>(form->Handle());
+    HWND target = c.toApplication ? static_cast<HWND>(Application->Handle()) : window;
+    Script script({
+        WaitFor("form shown", [&] { return IsWindowVisible(window) != FALSE; }),
+        Do("close", [&] { PostMessageW(target, c.message, c.wParam, 0); }),
+    });
+    Application->Run();
+    EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_FALSE(IsWindowVisible(window));
+  }
 }
 
 TEST(Application, ShowExceptionUsesTheSystemBoxWithTheFullStopRule) {

@@ -1,6 +1,7 @@
 // Properties from the form description land on real windows of the standard classes.
 #include <gtest/gtest.h>
 
+#include "Rules.h"
 #include "Script.h"
 #include "TestForms.h"
 
@@ -136,6 +137,64 @@ TEST(FormWindow, BorderStyleFontsAndColoursOfAnotherForm) {
                reinterpret_cast<LPARAM>(form->First->Handle()));
   EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
   ReleaseDC(window, dc);
+}
+
+std::vector<LONG> Rect(HWND child) {
+  const RECT rect = RectInParent(child);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::vector<LONG> ClientAndPosition(HWND window) {
+  RECT client{};
+  RECT outer{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &outer);
+  return {client.right, client.bottom, outer.left, outer.top};
+}
+
+// Made for a digit 0 of 26 pixels, shown where it is 13 high: every size is halved; the
+// window's position stays.
+TEST(FormWindow, SizesFollowTheMeasuredTextHeight) {
+  TScaledForm* form = nullptr;
+  Application->CreateForm(form);
+  FormGuard<TScaledForm> guard{form};
+  HWND button = static_cast<HWND>(form->Button1->Handle());
+  SIZE digit{};
+  HDC dc = GetDC(button);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+  GetTextExtentPoint32W(dc, L"0", 1, &digit);
+  SelectObject(dc, old);
+  ReleaseDC(button, dc);
+  ASSERT_EQ(digit.cy, 13) << "the prefix's MS Sans Serif";
+  EXPECT_EQ(ClientAndPosition(static_cast<HWND>(form->Handle())), (std::vector<LONG>{200, 100, 50, 60}));
+  EXPECT_EQ(Rect(button), (std::vector<LONG>{10, 20, 50, 25}));
+}
+
+// Made at 48 pixels per inch and shown at the screen's: the font is scaled by the ratio of
+// the resolutions first, then the sizes by what its digit 0 measures.
+TEST(FormWindow, TheFontFollowsTheScreenResolutionAndTheSizesItsDigit) {
+  HDC screen = GetDC(nullptr);
+  const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  TLowResForm* form = nullptr;
+  Application->CreateForm(form);
+  FormGuard<TLowResForm> guard{form};
+  HWND button = static_cast<HWND>(form->Button1->Handle());
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+  LOGFONTW logFont{};
+  GetObjectW(font, sizeof logFont, &logFont);
+  EXPECT_EQ(logFont.lfHeight, -11 * ppi / 48);
+  SIZE digit{};
+  HDC dc = GetDC(button);
+  HGDIOBJ old = SelectObject(dc, font);
+  GetTextExtentPoint32W(dc, L"0", 1, &digit);
+  SelectObject(dc, old);
+  ReleaseDC(button, dc);
+  ASSERT_NE(digit.cy, 13) << "this case needs a font whose digit is not 13 high";
+  auto scaled = [&](LONG v) { return static_cast<LONG>(vcl::MulDivRound(v, digit.cy, 13)); };
+  EXPECT_EQ(ClientAndPosition(static_cast<HWND>(form->Handle())),
+            (std::vector<LONG>{scaled(200), scaled(100), 50, 60}));
+  EXPECT_EQ(Rect(button), (std::vector<LONG>{scaled(20), scaled(40), scaled(100), scaled(26)}));
 }
 
 TEST(FormWindow, AnUnknownHandlerIsAnErrorAndLeavesNoForm) {

@@ -46,6 +46,22 @@ class TBadHandlerForm : public TForm {
   void DeclarePublished(TPublished& published) override;
 };
 
+// A form with one button, made for another text height or resolution than the screen's.
+template <const char* Class>
+class TOneButtonForm : public TForm {
+ public:
+  TButton* Button1 = nullptr;
+  explicit TOneButtonForm(TComponent* Owner) : TForm(Owner) {}
+  std::string ClassName() const override { return Class; }
+
+ protected:
+  void DeclarePublished(TPublished& published) override { published.Field("Button1", Button1); }
+};
+inline constexpr char kScaledForm[] = "TScaledForm";
+inline constexpr char kLowResForm[] = "TLowResForm";
+using TScaledForm = TOneButtonForm<kScaledForm>;
+using TLowResForm = TOneButtonForm<kLowResForm>;
+
 // Deletes a form made by CreateForm at the end of a test (the application owns it until then).
 template <class T>
 struct FormGuard {
