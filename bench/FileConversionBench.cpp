@@ -35,41 +35,57 @@ struct Files {
   }
 };
 
-Files& TheFiles() {
+// Reads the source whole into a buffer like EnDecodeFile's, writes it over the destination
+// and flushes it to disk.
+bool CopyWithFsync(const Files& files) {
+  const int in = open(files.source.c_str(), O_RDONLY);
+  ByteBuffer buffer(kFileSize);
+  std::size_t got = 0;
+  while (got < kFileSize) {
+    const ssize_t n = read(in, buffer.Data() + got, kFileSize - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(in);
+  const int out = open(files.destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::size_t put = 0;
+  while (put < got) {
+    const ssize_t n = write(out, buffer.Data() + put, got - put);
+    if (n <= 0) break;
+    put += static_cast<std::size_t>(n);
+  }
+  const bool flushed = put == got && fsync(out) == 0;
+  close(out);
+  return flushed;
+}
+
+bool Convert(const Files& files) {
+  return EnDecodeFile(files.source, files.destination, [](const std::string&) {}) ==
+         ConversionOutcome::Succeeded;
+}
+
+// The first 256 MiB that a process touches costs it up to a second in page faults on this
+// kind of machine, whichever of the two runs first; one untimed run of each keeps that out
+// of both figures.
+const Files& WarmFiles() {
   static Files files;
+  static const bool warm = (Convert(files), CopyWithFsync(files), true);
+  (void)warm;
   return files;
 }
 
 void BM_EnDecodeFile(benchmark::State& state) {
-  auto& files = TheFiles();
+  const Files& files = WarmFiles();
   for (auto _ : state) {
-    const auto outcome = EnDecodeFile(files.source, files.destination, [](const std::string&) {});
-    if (outcome != ConversionOutcome::Succeeded) state.SkipWithError("conversion failed");
+    if (!Convert(files)) state.SkipWithError("conversion failed");
   }
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
 void BM_CopyWithFsync(benchmark::State& state) {
-  auto& files = TheFiles();
+  const Files& files = WarmFiles();
   for (auto _ : state) {
-    const int in = open(files.source.c_str(), O_RDONLY);
-    ByteBuffer buffer(kFileSize);
-    std::size_t got = 0;
-    while (got < kFileSize) {
-      const ssize_t n = read(in, buffer.Data() + got, kFileSize - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    close(in);
-    const int out = open(files.destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::size_t put = 0;
-    while (put < got) {
-      const ssize_t n = write(out, buffer.Data() + put, got - put);
-      if (n <= 0) break;
-      put += static_cast<std::size_t>(n);
-    }
-    if (put != got || fsync(out) != 0) state.SkipWithError("copy failed");
-    close(out);
+    if (!CopyWithFsync(files)) state.SkipWithError("copy failed");
   }
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
