@@ -138,6 +138,7 @@ struct CloseWay {
   UINT message;
   WPARAM wParam;
 };
+void PrintTo(const CloseWay& way, std::ostream* out) { *out << way.name; }
 
 class Closing : public Session, public ::testing::WithParamInterface<CloseWay> {};
 
@@ -154,7 +155,8 @@ TEST_P(Closing, EndsTheProgramWithExitCodeZero) {
 INSTANTIATE_TEST_SUITE_P(MainWindow, Closing,
                          ::testing::Values(CloseWay{"CloseBox", false, WM_CLOSE, 0},
                                            CloseWay{"SystemMenu", false, WM_SYSCOMMAND, SC_CLOSE},
-                                           CloseWay{"TaskBarButton", true, WM_CLOSE, 0}),
+                                           CloseWay{"TaskBarButton", true, WM_CLOSE, 0},
+                                           CloseWay{"TaskBarMenu", true, WM_SYSCOMMAND, SC_CLOSE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, ClosingAfterAConversionAlsoExitsWithZero) {
