@@ -6,37 +6,11 @@
 #include <cwchar>
 
 #include "FileAccess.h"
+#include "WindowsText.h"
 
 namespace {
 
 constexpr DWORD kMaxChunk = 1u << 30;
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  return text;
-}
-
-std::string Reason(DWORD error) {
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::wstring text = length ? std::wstring(message, length) : L"error " + std::to_wstring(error);
-  LocalFree(message);
-  while (!text.empty() && (iswspace(text.back()) || text.back() == L'.')) text.pop_back();
-  return Narrow(text);
-}
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
@@ -81,7 +55,7 @@ bool SourceFile::Open(const std::string& path) {
   HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (name.empty() || file == INVALID_HANDLE_VALUE) {
-    error_ = Reason(name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError());
+    error_ = SystemReason(name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError());
     return false;
   }
   handle_ = FromHandle(file);
@@ -107,7 +81,7 @@ std::int64_t SourceFile::Size() {
     return -1;
   }
   if (!GetFileSizeEx(AsHandle(handle_), &size)) {
-    error_ = Reason(GetLastError());
+    error_ = SystemReason(GetLastError());
     return -1;
   }
   return size.QuadPart;
@@ -121,7 +95,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
     if (!ReadFile(AsHandle(handle_), buffer + done, ask, &got, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE) break;  // the writing end closed: end of data
-      error_ = Reason(error);
+      error_ = SystemReason(error);
       return -1;
     }
     if (got == 0) break;
@@ -142,7 +116,7 @@ bool DestinationFile::Open(const std::string& path) {
   Discard();
   std::wstring target = Wide(path);
   if (target.empty()) {
-    error_ = Reason(ERROR_PATH_NOT_FOUND);
+    error_ = SystemReason(ERROR_PATH_NOT_FOUND);
     return false;
   }
   DWORD attributes = GetFileAttributesW(target.c_str());
@@ -160,13 +134,13 @@ bool DestinationFile::Open(const std::string& path) {
     // Checked here because the move below would replace a read-only file where the
     // system does not enforce the attribute (Wine running as root does not).
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-      error_ = Reason(ERROR_ACCESS_DENIED);
+      error_ = SystemReason(ERROR_ACCESS_DENIED);
       return false;
     }
     HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
-      error_ = Reason(GetLastError());
+      error_ = SystemReason(GetLastError());
       return false;
     }
     if (GetFileType(existing) != FILE_TYPE_DISK) {
@@ -194,7 +168,7 @@ bool DestinationFile::Open(const std::string& path) {
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  error_ = Reason(GetLastError());
+  error_ = SystemReason(GetLastError());
   return false;
 }
 
@@ -225,7 +199,7 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
     DWORD put = 0;
     if (!WriteFile(AsHandle(handle_), data + done, ask, &put, nullptr) || put == 0) {
       const DWORD error = GetLastError();
-      error_ = Reason(error ? error : ERROR_WRITE_FAULT);
+      error_ = SystemReason(error ? error : ERROR_WRITE_FAULT);
       return false;
     }
     done += put;
@@ -236,7 +210,7 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
 bool DestinationFile::Commit() {
   HANDLE file = AsHandle(handle_);
   if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
-    error_ = Reason(GetLastError());
+    error_ = SystemReason(GetLastError());
     Discard();
     return false;
   }
@@ -245,7 +219,7 @@ bool DestinationFile::Commit() {
   ownsHandle_ = false;
   if (!owned) return true;
   if (!CloseHandle(file)) {
-    error_ = Reason(GetLastError());
+    error_ = SystemReason(GetLastError());
     Discard();
     return false;
   }
@@ -257,7 +231,7 @@ bool DestinationFile::Commit() {
   if (!moved)
     moved = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!moved) {
-    error_ = Reason(GetLastError());
+    error_ = SystemReason(GetLastError());
     Discard();
     return false;
   }

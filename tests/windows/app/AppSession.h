@@ -40,7 +40,7 @@ class Session : public ::testing::Test {
   void SetUp() override {
     ForgetDialogFolders();
     process_ = std::make_unique<gui::Process>(ProgramPath(), folder_.Path().wstring());
-    ASSERT_NE(process_->Id(), 0u) << "Velmoran.exe did not start: " << gui::Narrow(ProgramPath());
+    ASSERT_NE(process_->Id(), 0u) << "Velmoran.exe did not start: " << Narrow(ProgramPath());
     main_ = process_->WaitForWindow([](HWND w) { return gui::Text(w) == kCaption; });
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
     button_ = gui::FindChild(main_, [](HWND w) { return gui::Text(w) == kButtonText; });

@@ -18,7 +18,7 @@ class Resources : public ::testing::Test {
   void SetUp() override {
     module_ = LoadLibraryExW(app::ProgramPath().c_str(), nullptr,
                              LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module_, nullptr) << "cannot load " << gui::Narrow(app::ProgramPath());
+    ASSERT_NE(module_, nullptr) << "cannot load " << Narrow(app::ProgramPath());
   }
   void TearDown() override {
     if (module_) FreeLibrary(module_);
@@ -128,12 +128,12 @@ TEST_F(Resources, VersionBlockIsKoreanCodePage949WithItsNumbersAndStrings) {
       {L"OriginalFilename", "Velmoran.exe"},
   };
   for (const Expected& s : strings) {
-    SCOPED_TRACE(gui::Narrow(s.name));
+    SCOPED_TRACE(Narrow(s.name));
     const std::wstring query = std::wstring(L"\\StringFileInfo\\041203B5\\") + s.name;
     wchar_t* value = nullptr;
     ASSERT_TRUE(VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length));
     if (s.value)
-      EXPECT_EQ(gui::Narrow(value), s.value);
+      EXPECT_EQ(Narrow(value), s.value);
     else
       EXPECT_GT(std::wcslen(value), 0u);
   }

@@ -5,16 +5,9 @@
 #include <thread>
 
 #include "RunProgram.h"
+#include "WindowsText.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 // The build names the program by its Linux path; under Wine that is on drive Z:.
 std::wstring ProgramPath() {

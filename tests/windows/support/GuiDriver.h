@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "WindowsText.h"
+
 namespace gui {
 
 using namespace std::chrono_literals;
@@ -22,9 +24,6 @@ inline constexpr std::chrono::milliseconds kDeadline = 10s;
 
 // Polls condition every 10 ms until it holds (true) or the timeout passes (false).
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDeadline);
-
-std::wstring Wide(const std::string& text);
-std::string Narrow(const std::wstring& text);
 
 // The Windows form of a path; a Unix path such as /work/x is reached as Z:\work\x.
 std::wstring WindowsPath(const std::string& path);
