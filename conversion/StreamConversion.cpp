@@ -1,16 +1,18 @@
 #include "StreamConversion.h"
 
-#include <memory>
+#include <new>
 
+#include "ByteBuffer.h"
 #include "EnDecode.h"
 
 StreamFailure EnDecodeStream(SourceFile& source, DestinationFile& destination) {
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamChunk);
+  ByteBuffer buffer(kStreamChunk);
+  if (!buffer) throw std::bad_alloc();
   for (;;) {
-    const std::int64_t got = source.Read(buffer.get(), kStreamChunk);
+    const std::int64_t got = source.Read(buffer.Data(), kStreamChunk);
     if (got < 0) return StreamFailure::Source;
     if (got == 0) return StreamFailure::None;
-    EnDecodeBuffer(buffer.get(), static_cast<std::int32_t>(got));
-    if (!destination.Write(buffer.get(), got)) return StreamFailure::Destination;
+    EnDecodeBuffer(buffer.Data(), static_cast<std::int32_t>(got));
+    if (!destination.Write(buffer.Data(), got)) return StreamFailure::Destination;
   }
 }

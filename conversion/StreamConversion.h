@@ -7,9 +7,10 @@
 
 #include "FileAccess.h"
 
-// The size of one chunk: large enough that the system calls cost little beside the
-// copying, small enough to stay in the processor's caches.
-inline constexpr std::int32_t kStreamChunk = 1 << 20;
+// The size of one chunk: one 2 MiB huge page (see ByteBuffer), into which the system
+// copies a cached file about twice as fast as into ordinary 4 KiB pages; memory stays a
+// few MiB.
+inline constexpr std::int32_t kStreamChunk = 1 << 21;
 
 // Which end of a streamed conversion failed.
 enum class StreamFailure { None, Source, Destination };
