@@ -14,7 +14,7 @@ using namespace script;
 
 // The system's message box that is up, if any: a dialog with the static text 0xFFFF.
 HWND MessageBoxUp() {
-  return FindWindowOfThread([](HWND w) { return IsDialogBox(w) && GetDlgItem(w, 0xFFFF) != nullptr; });
+  return FindWindowOfThread([](HWND w) { return IsDialog(w) && GetDlgItem(w, 0xFFFF) != nullptr; });
 }
 
 struct SeenBox {
@@ -26,12 +26,12 @@ struct SeenBox {
 
 SeenBox Read(HWND box) {
   SeenBox seen;
-  seen.caption = TextOf(box);
-  seen.text = TextOf(GetDlgItem(box, 0xFFFF));
+  seen.caption = Text(box);
+  seen.text = Text(GetDlgItem(box, 0xFFFF));
   for (HWND child : ChildrenOf(box)) {
     const auto style = GetWindowLongPtrW(child, GWL_STYLE);
-    if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) seen.icon = true;
-    if (ClassOf(child) == "Button" && IsWindowVisible(child)) seen.buttons.push_back(TextOf(child));
+    if (ClassName(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) seen.icon = true;
+    if (ClassName(child) == "Button" && IsWindowVisible(child)) seen.buttons.push_back(Text(child));
   }
   return seen;
 }
@@ -60,8 +60,8 @@ TEST(Application, TitleComesFromTheProgramFileAndNamesItsWindow) {
   EXPECT_EQ(Application->Title, "vcl_win_tests");
   HWND window = static_cast<HWND>(Application->Handle());
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(ClassOf(window), "TApplication");
-  EXPECT_EQ(TextOf(window), "vcl_win_tests");
+  EXPECT_EQ(ClassName(window), "TApplication");
+  EXPECT_EQ(Text(window), "vcl_win_tests");
   RECT rect{};
   GetWindowRect(window, &rect);
   EXPECT_EQ(rect.right - rect.left, 0);

@@ -17,13 +17,13 @@ constexpr int kNameBox = 0x47C;       // cmb13
 constexpr int kReadOnlyBox = 0x410;   // chx1
 
 HWND FileDialogUp() {
-  return FindWindowOfThread([](HWND w) { return IsDialogBox(w) && GetDlgItem(w, kNameBox) != nullptr; });
+  return FindWindowOfThread([](HWND w) { return IsDialog(w) && GetDlgItem(w, kNameBox) != nullptr; });
 }
 
 // A box owned by the file dialog (a refusal or the overwrite question).
 HWND QuestionUp(HWND dialog) {
   return FindWindowOfThread([dialog](HWND w) {
-    return IsDialogBox(w) && GetWindow(w, GW_OWNER) == dialog && GetDlgItem(w, 0xFFFF) != nullptr;
+    return IsDialog(w) && GetWindow(w, GW_OWNER) == dialog && GetDlgItem(w, 0xFFFF) != nullptr;
   });
 }
 
@@ -59,7 +59,7 @@ class Dialogs : public ::testing::Test {
         {"file dialog up", [=, this] {
            *dialog = FileDialogUp();
            if (*dialog == nullptr) return false;
-           if (offered != nullptr) *offered = TextOf(GetDlgItem(*dialog, kNameBox));
+           if (offered != nullptr) *offered = Text(GetDlgItem(*dialog, kNameBox));
            readOnlyBoxShown_ = IsWindowVisible(GetDlgItem(*dialog, kReadOnlyBox)) != FALSE;
            dialogOwner_ = GetWindow(*dialog, GW_OWNER);
            return true;
@@ -171,7 +171,7 @@ TEST_F(Dialogs, SaveAsksBeforeReplacingAndKeepsTheName) {
                                                                 HWND dialogUp = FileDialogUp();
                                                                 HWND box = dialogUp ? QuestionUp(dialogUp) : nullptr;
                                                                 if (box == nullptr) return false;
-                                                                question = TextOf(GetDlgItem(box, 0xFFFF));
+                                                                question = Text(GetDlgItem(box, 0xFFFF));
                                                                 PostCommand(box, IDYES);
                                                                 return true;
                                                               }}}));

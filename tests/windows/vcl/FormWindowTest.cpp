@@ -27,8 +27,8 @@ TEST(FormWindow, TheMainFormsPropertiesLandOnItsWindow) {
   ASSERT_NE(window, nullptr);
 
   EXPECT_FALSE(IsWindowVisible(window)) << "hidden until Run shows it";
-  EXPECT_EQ(ClassOf(window), "TTestForm1");
-  EXPECT_EQ(TextOf(window), "Test \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 form");
+  EXPECT_EQ(ClassName(window), "TTestForm1");
+  EXPECT_EQ(Text(window), "Test \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 form");
   EXPECT_EQ(GetWindow(window, GW_OWNER), static_cast<HWND>(Application->Handle()));
 
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
@@ -66,11 +66,11 @@ TEST(FormWindow, TheMainFormsPropertiesLandOnItsWindow) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(GetParent(child), window);
     EXPECT_TRUE(IsWindowVisible(child) || !IsWindowVisible(window));
-    EXPECT_EQ(ClassOf(child), c.windowClass);
+    EXPECT_EQ(ClassName(child), c.windowClass);
     const RECT rect = RectInParent(child);
     EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
               std::vector<LONG>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}));
-    EXPECT_EQ(TextOf(child), c.text);
+    EXPECT_EQ(Text(child), c.text);
     // Every control draws with the form's font.
     const LOGFONTW font = FontOf(child);
     EXPECT_EQ(font.lfHeight, -11);
@@ -93,7 +93,7 @@ TEST(FormWindow, TheMainFormsPropertiesLandOnItsWindow) {
 
   // Typing into the read-only memo changes nothing.
   SendMessageW(memo, WM_CHAR, L'x', 0);
-  EXPECT_EQ(TextOf(memo), children[2].text);
+  EXPECT_EQ(Text(memo), children[2].text);
 
   // The label stands on the form's colour; the memo on the window colour.
   HDC dc = GetDC(window);
@@ -208,7 +208,7 @@ TEST(FormWindow, AnUnknownHandlerIsAnErrorAndLeavesNoForm) {
   }
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(Application->ComponentCount(), before);
-  EXPECT_EQ(FindWindowOfThread([](HWND w) { return ClassOf(w) == "TBadHandlerForm"; }), nullptr);
+  EXPECT_EQ(FindWindowOfThread([](HWND w) { return ClassName(w) == "TBadHandlerForm"; }), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using namespace script;
 
 HWND MessageFormUp() {
-  return FindWindowOfThread([](HWND w) { return ClassOf(w) == "TMessageForm"; });
+  return FindWindowOfThread([](HWND w) { return ClassName(w) == "TMessageForm"; });
 }
 
 struct Seen {
@@ -26,10 +26,10 @@ struct Seen {
 
 Seen Read(HWND box) {
   Seen seen;
-  seen.caption = TextOf(box);
+  seen.caption = Text(box);
   GetWindowRect(box, &seen.window);
   HWND text = GetDlgItem(box, 0xFFFF);
-  seen.text = TextOf(text);
+  seen.text = Text(text);
   seen.textRect = RectInParent(text);
   HDC dc = GetDC(text);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
@@ -40,8 +40,8 @@ Seen Read(HWND box) {
   seen.lineHeight = metrics.tmHeight;
   for (HWND child : ChildrenOf(box)) {
     const auto style = GetWindowLongPtrW(child, GWL_STYLE);
-    if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON) seen.icon = true;
-    if (ClassOf(child) == "Button") seen.buttons.push_back(TextOf(child));
+    if (ClassName(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON) seen.icon = true;
+    if (ClassName(child) == "Button") seen.buttons.push_back(Text(child));
   }
   seen.focusOnButton = GetFocus() == GetDlgItem(box, IDOK);
   return seen;

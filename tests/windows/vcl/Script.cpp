@@ -5,14 +5,6 @@ namespace {
 
 Script* active = nullptr;
 
-std::string Utf8Of(const std::wstring& text) {
-  std::string narrow(text.size() * 4 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                                    static_cast<int>(narrow.size()), nullptr, nullptr);
-  narrow.resize(n > 0 ? n : 0);
-  return narrow;
-}
-
 }  // namespace
 
 Script::Script(std::vector<Step> steps, std::chrono::milliseconds deadline)
@@ -56,7 +48,7 @@ void Script::GiveUp() {
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND window, LPARAM) -> BOOL {
-        if (IsDialogBox(window)) {
+        if (IsDialog(window)) {
           PostCommand(window, IDCANCEL);
           PostCommand(window, IDOK);
         } else {
@@ -86,29 +78,6 @@ HWND FindWindowOfThread(const std::function<bool(HWND)>& match) {
   return search.found;
 }
 
-std::string ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  const int n = GetClassNameW(window, name, 256);
-  return Utf8Of(std::wstring(name, n > 0 ? n : 0));
-}
-
-std::string TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(length + 1, L'\0');
-  const int n = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(n > 0 ? n : 0);
-  return Utf8Of(text);
-}
-
-bool IsDialogBox(HWND window) { return ClassOf(window) == "#32770"; }
-
-RECT RectInParent(HWND child) {
-  RECT rect{};
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
 std::vector<HWND> ChildrenOf(HWND window) {
   std::vector<HWND> children;
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
@@ -130,14 +99,6 @@ void Key(WORD virtualKey, bool shift) {
   add(virtualKey, true);
   if (shift) add(VK_SHIFT, true);
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                    static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? n : 0);
-  return wide;
 }
 
 void PostCommand(HWND dialog, int id) {

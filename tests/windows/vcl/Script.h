@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "GuiDriver.h"
+
 namespace script {
 
 using namespace std::chrono_literals;
@@ -47,16 +49,18 @@ class Script {
   UINT_PTR timer_ = 0;
 };
 
+// Reading windows: the same as for the end-to-end tests.
+using gui::ClassName;
+using gui::IsDialog;
+using gui::RectInParent;
+using gui::Text;
+
 // Top-level windows of this thread that are visible and match.
 HWND FindWindowOfThread(const std::function<bool(HWND)>& match);
-std::string ClassOf(HWND window);
-std::string TextOf(HWND window);
-bool IsDialogBox(HWND window);  // class #32770
-RECT RectInParent(HWND child);
+// The direct children of window, hidden ones too.
 std::vector<HWND> ChildrenOf(HWND window);
 // Presses and releases keys through the system's input queue (shift held if asked).
 void Key(WORD virtualKey, bool shift = false);
 void PostCommand(HWND dialog, int id);
-std::wstring Wide(const std::string& text);
 
 }  // namespace script
