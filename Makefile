@@ -8,6 +8,7 @@ all: native win64 win32
 
 deps:
 	scripts/install-deps
+	scripts/install-wine32
 
 native: deps
 	cmake --preset native
@@ -30,6 +31,7 @@ test: native win64 win32 bench
 	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
+	scripts/test-win32
 
 run: win64
 	scripts/run-app build/win64/app/Velmoran.exe build/win64/Velmoran-screenshot.png

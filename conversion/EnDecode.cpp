@@ -32,19 +32,22 @@ constexpr EnDecodeKernel kKernels[] = {
 #endif
 };
 
-// The last supported kernel in the list is the widest.
-auto ChooseKernel() {
-  auto best = EnDecodeScalar;
-  for (const auto& kernel : kKernels)
-    if (kernel.supported()) best = kernel.run;
-  return best;
-}
-
 }  // namespace
 
 std::span<const EnDecodeKernel> EnDecodeKernels() { return kKernels; }
 
+// The last supported kernel in the list is the widest.
+const EnDecodeKernel& ChosenEnDecodeKernel() {
+  static const EnDecodeKernel* const chosen = [] {
+    const EnDecodeKernel* best = &kKernels[0];
+    for (const auto& kernel : kKernels)
+      if (kernel.supported()) best = &kernel;
+    return best;
+  }();
+  return *chosen;
+}
+
 void EnDecodeBuffer(std::uint8_t* buffer, std::int32_t length) {
-  static const auto kernel = ChooseKernel();
-  if (length > 0) kernel(buffer, static_cast<std::size_t>(length));
+  static const auto run = ChosenEnDecodeKernel().run;
+  if (length > 0) run(buffer, static_cast<std::size_t>(length));
 }

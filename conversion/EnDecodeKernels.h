@@ -15,6 +15,9 @@ struct EnDecodeKernel {
 // Every kernel compiled into this build, the scalar reference first.
 std::span<const EnDecodeKernel> EnDecodeKernels();
 
+// The kernel EnDecodeBuffer uses: the widest one the processor supports.
+const EnDecodeKernel& ChosenEnDecodeKernel();
+
 // The byte rule applied one byte at a time; the reference for the vector kernels, which
 // also hand it the tail that does not fill a vector.
 void EnDecodeScalar(std::uint8_t* buffer, std::size_t length);

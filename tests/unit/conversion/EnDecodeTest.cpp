@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -132,6 +133,17 @@ TEST_P(Kernel, RandomBuffersMatchTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(All, Kernel, testing::ValuesIn(EnDecodeKernels().begin(), EnDecodeKernels().end()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The runner names the kernel when it knows the processor it runs the tests on (the
+// i686 tests run on emulated processors with and without SSE2 and AVX2).
+TEST(Kernels, EnDecodeBufferUsesTheWidestKernelTheProcessorSupports) {
+  const char* widest = "scalar";
+  for (const auto& kernel : EnDecodeKernels())
+    if (kernel.supported()) widest = kernel.name;
+  EXPECT_STREQ(ChosenEnDecodeKernel().name, widest);
+  if (const char* expected = std::getenv("VELMORAN_EXPECTED_KERNEL"))
+    EXPECT_STREQ(ChosenEnDecodeKernel().name, expected) << "on this processor";
+}
 
 TEST(Kernels, TheBuildHasTheVectorKernels) {
   std::vector<std::string> names;

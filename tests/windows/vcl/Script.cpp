@@ -5,6 +5,31 @@ namespace {
 
 Script* active = nullptr;
 
+// Closes every window of the thread: dialogs through their buttons, others by WM_CLOSE.
+BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
+  if (IsDialog(window)) {
+    PostCommand(window, IDCANCEL);
+    PostCommand(window, IDOK);
+  } else {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
+
+struct Search {
+  const std::function<bool(HWND)>* match;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  if (IsWindowVisible(window) && (*search->match)(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 Script::Script(std::vector<Step> steps, std::chrono::milliseconds deadline)
@@ -45,36 +70,12 @@ void Script::GiveUp() {
     gaveUp_ = true;
     deadline_ = std::chrono::steady_clock::now() + 2s;
   }
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM) -> BOOL {
-        if (IsDialog(window)) {
-          PostCommand(window, IDCANCEL);
-          PostCommand(window, IDOK);
-        } else {
-          PostMessageW(window, WM_CLOSE, 0, 0);
-        }
-        return TRUE;
-      },
-      0);
+  EnumThreadWindows(GetCurrentThreadId(), CloseThreadWindow, 0);
 }
 
 HWND FindWindowOfThread(const std::function<bool(HWND)>& match) {
-  struct Search {
-    const std::function<bool(HWND)>* match;
-    HWND found;
-  } search{&match, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (IsWindowVisible(window) && (*s->match)(window)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  Search search{&match, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
