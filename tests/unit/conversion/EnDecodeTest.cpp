@@ -141,8 +141,9 @@ TEST(Kernels, EnDecodeBufferUsesTheWidestKernelTheProcessorSupports) {
   for (const auto& kernel : EnDecodeKernels())
     if (kernel.supported()) widest = kernel.name;
   EXPECT_STREQ(ChosenEnDecodeKernel().name, widest);
-  if (const char* expected = std::getenv("VELMORAN_EXPECTED_KERNEL"))
+  if (const char* expected = std::getenv("VELMORAN_EXPECTED_KERNEL")) {
     EXPECT_STREQ(ChosenEnDecodeKernel().name, expected) << "on this processor";
+  }
 }
 
 TEST(Kernels, TheBuildHasTheVectorKernels) {
