@@ -159,6 +159,7 @@ TEST_F(EndecodeCommand, RecursiveInPlaceConvertsEveryFileInTheTree) {
 
 TEST_F(EndecodeCommand, RecursiveIntoAFolderRebuildsTheTreeThere) {
   MakeTree(folder / "tree");
+  fs::create_directory(folder / "out");
 
   const ProgramRun run = RunEndecode({"--recursive", "--output-dir", P("out"), P("tree")});
 
@@ -215,17 +216,24 @@ TEST_F(EndecodeCommand, FailingConversionNamesTheFailingSideAndKeepsTheDestinati
 }
 
 TEST_F(EndecodeCommand, OutputFolderThatDoesNotExistFailsEachSource) {
+  // One rule with and without -r: a mistyped folder is caught, never made.
   WriteBytes(folder / "a", TextBytes("abc"));
-  WriteBytes(folder / "b", TextBytes("abc"));
+  MakeTree(folder / "b");
+  for (const bool recursive : {false, true}) {
+    SCOPED_TRACE(recursive ? "-r" : "without -r");
+    std::vector<std::string> arguments{"-o", P("nowhere"), P("a"), P("b")};
+    if (recursive) arguments.insert(arguments.begin(), "-r");
 
-  const ProgramRun run = RunEndecode({"-o", P("nowhere"), P("a"), P("b")});
+    const ProgramRun run = RunEndecode(arguments);
 
-  EXPECT_EQ(run.exitCode, 1);
-  const auto lines = Lines(run.errors);
-  ASSERT_EQ(lines.size(), 2u) << run.errors;
-  ExpectFailureLine(lines[0], Utf8(fs::path(folder / "nowhere" / "a").make_preferred()));
-  ExpectFailureLine(lines[1], Utf8(fs::path(folder / "nowhere" / "b").make_preferred()));
-  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(run.exitCode, 1);
+    const auto lines = Lines(run.errors);
+    ASSERT_EQ(lines.size(), 2u) << run.errors;
+    ExpectFailureLine(lines[0], Utf8(fs::path(folder / "nowhere" / "a").make_preferred()));
+    ExpectFailureLine(lines[1], Utf8(fs::path(folder / "nowhere" / "b").make_preferred()));
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(ReadBytes(folder / "b" / "top.txt"), TextBytes("top"));
+  }
 }
 
 TEST_F(EndecodeCommand, UsageErrorsExitWithTwoAndTouchNothing) {
