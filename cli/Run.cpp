@@ -60,8 +60,10 @@ class Conversions {
   void ConvertInPlace(FoundFile& file) {
     const auto identity = file.identity ? file.identity : IdentityOf(file.path);
     if (Repeated(file.path, identity)) return;
+    // The file is replaced: it is its new identity that later names may reach. The old
+    // one is free, and a file made later may take it.
     if (Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder))
-      seen_.Converted(identity, file.path);
+      seen_.Converted(IdentityOf(file.path), file.path);
   }
 
   // Converts every file that path names into folder, making the folders it needs there.
