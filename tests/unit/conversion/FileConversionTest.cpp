@@ -137,8 +137,8 @@ TEST_F(FileConversion, DestinationThatCannotBeOpened) {
 }
 
 TEST_F(FileConversion, KoreanFileNames) {
-  const std::string source = "\xEB\xB2\xA8\xEB\xAA\xA8\xEB\x9E\x80.txt";       // 벨모란.txt
-  const std::string destination = "\xEB\xB3\x80\xED\x99\x98\xEB\x90\x9C.txt";  // 변환된.txt
+  const std::string source = "\xEB\xB2\xA8\xEB\xAA\xA8\xEB\x9E\x80.txt";          // 벨모란.txt
+  const std::string destination = "\xEB\xB3\x80\xED\x99\x98\xEB\x90\x9C.txt";   // 변환된.txt
   WriteBytes(folder / source, TextBytes("Velmoran"));
   EXPECT_EQ(Convert(folder / source, folder / destination), ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / destination), TextBytes("Evonlizm"));
