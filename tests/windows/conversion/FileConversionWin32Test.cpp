@@ -55,8 +55,8 @@ TEST(FileConversionWin32, SourceHeldOpenByAnotherProgramIsStillRead) {
 bool HasAllowEntryFor(const std::wstring& path, PSID sid, DWORD access) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
   bool found = false;
   for (DWORD i = 0; dacl && i < dacl->AceCount && !found; ++i) {
@@ -89,13 +89,14 @@ TEST(FileConversionWin32, ExplicitAccessEntryOnTheDestinationSurvives) {
   entry.Trustee.ptstrName = static_cast<LPWSTR>(guests);
   PACL acl = nullptr;
   ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
-  const DWORD set = SetNamedSecurityInfoW(const_cast<LPWSTR>(out.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                          nullptr, nullptr, acl, nullptr);
+  const DWORD set = SetNamedSecurityInfoW(const_cast<LPWSTR>(out.c_str()), SE_FILE_OBJECT,
+                                          DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
   LocalFree(acl);
   // Wine 8 keeps only what the Unix permission bits can say (owner, SYSTEM, Everyone).
   if (set != ERROR_SUCCESS || !HasAllowEntryFor(out, guests, FILE_GENERIC_READ))
-    GTEST_SKIP() << "this system does not keep an explicit access-control entry on a file (Wine does not), error "
-                 << set;
+    GTEST_SKIP()
+        << "this system does not keep an explicit access-control entry on a file (Wine does not), error "
+        << set;
 
   EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out"), Ignore), ConversionOutcome::Succeeded);
 
