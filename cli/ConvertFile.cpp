@@ -1,7 +1,9 @@
 #include "ConvertFile.h"
 
 #include "FileAccess.h"
+#include "FileIdentity.h"
 #include "Options.h"
+#include "Platform.h"
 #include "StreamConversion.h"
 
 std::string SourceName(const std::string& source) {
@@ -12,15 +14,40 @@ std::string DestinationName(const std::string& destination) {
   return destination == kStandardStream ? "standard output" : destination;
 }
 
-std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath) {
+namespace {
+
+// The reason standard output must not take source's bytes, or "".
+std::string OutputRefusal(const std::string& sourcePath, std::intptr_t sourceHandle) {
+  if (StandardOutputClosed()) return "standard output is closed";
+  const auto output = IdentityOfStandardOutput();
+  if (!output) return {};
+  const auto input = sourcePath == kStandardStream ? IdentityOfStandardInput()
+                     : sourceHandle != -1          ? IdentityOfHandle(sourceHandle)
+                                                   : IdentityOf(sourcePath);
+  return input == output ? "input file is output file" : "";
+}
+
+}  // namespace
+
+std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath,
+                                   std::intptr_t sourceHandle, bool followDestinationLink) {
   SourceFile source;
-  const bool sourceOpened =
-      sourcePath == kStandardStream ? source.OpenStandardInput() : source.Open(sourcePath);
+  if (sourceHandle != -1) source.Adopt(sourceHandle);
+  if (sourcePath == kStandardStream && StandardInputClosed())
+    return Failure{kStandardStream, "standard input is closed"};
+  if (destinationPath == kStandardStream) {
+    if (const std::string refusal = OutputRefusal(sourcePath, sourceHandle); !refusal.empty())
+      return Failure{kStandardStream, refusal};
+  }
+  const bool sourceOpened = sourceHandle != -1              ? true
+                            : sourcePath == kStandardStream ? source.OpenStandardInput()
+                                                            : source.Open(sourcePath);
   if (!sourceOpened) return Failure{SourceName(sourcePath), source.Error()};
 
   DestinationFile destination;
-  const bool destinationOpened = destinationPath == kStandardStream ? destination.OpenStandardOutput()
-                                                                    : destination.Open(destinationPath);
+  const bool destinationOpened = destinationPath == kStandardStream
+                                     ? destination.OpenStandardOutput()
+                                     : destination.Open(destinationPath, followDestinationLink);
   if (!destinationOpened) return Failure{DestinationName(destinationPath), destination.Error()};
 
   // On failure the destination's destructor removes its temporary file.
