@@ -90,9 +90,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_flag("-v,--verbose", options.verbose, "Name each file converted (with --to: and what was done)");
   app.add_flag("--check", check,
                "Print for each PATH whether it is plain, encoded, same or unsure; convert nothing");
-  CLI::Option* to = app.add_option("--to", target, "Convert only files not already in STATE")
-                        ->option_text("plain|encoded")
-                        ->check(CLI::IsMember({"plain", "encoded"}));
+  CLI::Option* to =
+      app.add_option("--to", target, "Convert only files not already in STATE: plain or encoded")
+          ->option_text("STATE")
+          ->check(CLI::IsMember({"plain", "encoded"}));
   app.add_option("paths", options.paths, "SOURCE DEST, or the files for -i or -o")->option_text("PATH...");
   app.formatter(std::make_shared<HelpFormatter>());
 

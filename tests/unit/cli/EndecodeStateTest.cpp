@@ -2,6 +2,8 @@
 // only those in the other state. Portable: runs natively and under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EnDecode.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
@@ -178,8 +180,8 @@ TEST_F(EndecodeState, UnsureFilesAreRefusedAndLeftAsTheyAre) {
 // The decision reads the first mebibyte; when nothing in it would change, what follows
 // must not be taken as the same in both states unread.
 TEST_F(EndecodeState, NothingToChangeUpFrontButTextLater) {
-  Bytes data(3 << 20, '7');
-  data.insert(data.end(), kEnglish.begin(), kEnglish.end());
+  Bytes data((3 << 20) + kEnglish.size(), '7');
+  std::copy(kEnglish.begin(), kEnglish.end(), data.end() - static_cast<std::ptrdiff_t>(kEnglish.size()));
   WriteBytes(folder / "late", data);
   const ProgramRun check = RunEndecode({"--check", P("late")});
   EXPECT_EQ(check.output, P("late") + ": unsure\n");
