@@ -420,7 +420,8 @@ TEST_F(EndecodeCommand, RecursiveOutputStaysInsideTheOutputFolder) {
   };
   const Case cases[] = {
       {"the tree named as its parent's child '..'", "out", "tree/..", 1, ""},
-      {"the output folder inside the tree", "tree/out", "tree", 0, "tree/out/tree/top.txt"},
+      // Named to be walked last, once it holds the output.
+      {"the output folder inside the tree", "tree/zout", "tree", 0, "tree/zout/tree/top.txt"},
       {"the output folder is the tree", "tree", "tree", 1, ""},
   };
   for (const auto& c : cases) {
@@ -436,7 +437,8 @@ TEST_F(EndecodeCommand, RecursiveOutputStaysInsideTheOutputFolder) {
     EXPECT_EQ(ReadBytes(here / "tree" / "sub" / "mid.txt"), TextBytes("mid"));
     if (!c.convertedCopy.empty()) {
       EXPECT_EQ(ReadBytes(here / c.convertedCopy), TextBytes("glk"));
-      EXPECT_FALSE(fs::exists(here / "tree" / "out" / "tree" / "out")) << "the output was walked as a source";
+      EXPECT_FALSE(fs::exists(here / "tree" / "zout" / "tree" / "zout"))
+          << "the output was walked as a source";
     }
     if (c.exitCode != 0) {
       EXPECT_EQ(Lines(run.errors).size(), 1u) << run.errors;

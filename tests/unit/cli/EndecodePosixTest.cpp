@@ -1,6 +1,8 @@
 // velmoran-endecode behaviour that needs POSIX to bring about: file size limits, full
 // and closed outputs, permissions, the system's exact reasons, sources of 2 GiB and more.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,43 +371,52 @@ TEST_F(EndecodePosix, LinksPlantedInASharedStickyFolderAreNotFollowed) {
 }
 
 TEST_F(EndecodePosix, RecursiveWalkNeverFollowsALinkSwappedIn) {
-  // Another user swaps the files of a tree for links to files of the caller's, again and
-  // again, while the caller converts the tree. Each file has its own target outside, so
-  // that a second hit cannot undo the first.
-  constexpr int kFiles = 30;
+  // Another user watches the tree, and the moment the converter opens a file there, swaps
+  // it for a link to a file of the caller's (one each, so that a second hit cannot undo a
+  // first). Nothing outside the tree may change.
+  constexpr int kFiles = 10;
   fs::create_directories(folder / "tree");
   fs::create_directories(folder / "stage");
   fs::create_directories(folder / "outside");
   const auto name = [](int i) { return std::to_string(i); };
-  for (int i = 0; i < kFiles; ++i) {
-    WriteBytes(folder / "outside" / name(i), TextBytes("abc"));
-    WriteBytes(folder / "tree" / name(i), TextBytes("abc"));
-  }
+  for (int i = 0; i < kFiles; ++i) WriteBytes(folder / "outside" / name(i), TextBytes("abc"));
   const auto untouched = [&] {
     for (int i = 0; i < kFiles; ++i)
       if (ReadBytes(folder / "outside" / name(i)) != TextBytes("abc")) return false;
     return true;
   };
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, P("tree").c_str(), IN_OPEN), 0);
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
-    const std::string link = P("stage/link"), regular = P("stage/regular");
+    alignas(inotify_event) char events[4096];
     while (!stop) {
-      for (int i = 0; i < kFiles; ++i) {
-        const std::string file = P("tree/" + name(i));
-        symlink(P("outside/" + name(i)).c_str(), link.c_str());
-        rename(link.c_str(), file.c_str());
-        WriteBytes(FromUtf8(regular), TextBytes("abc"));
-        rename(regular.c_str(), file.c_str());
+      pollfd ready{watch, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
+        const std::string opened = event->name;
+        rename(P("stage/" + opened).c_str(), P("tree/" + opened).c_str());
       }
     }
   });
   int runs = 0;
-  while (runs < 20 && untouched()) {
+  for (; runs < 30 && untouched(); ++runs) {
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path link = folder / "stage" / name(i);
+      if (!fs::is_symlink(link)) fs::create_symlink(folder / "outside" / name(i), link);
+      WriteBytes(folder / "stage" / "regular", TextBytes("abc"));
+      fs::rename(folder / "stage" / "regular", folder / "tree" / name(i));
+    }
     RunEndecode({"-r", "-i", P("tree")});
-    ++runs;
   }
   stop = true;
   swapper.join();
+  close(watch);
   EXPECT_TRUE(untouched()) << "a file outside the tree was reached through a link, run " << runs;
 }
 

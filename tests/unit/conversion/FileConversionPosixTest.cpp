@@ -1,5 +1,6 @@
 // File conversion behaviour that depends on POSIX: permissions, links, devices, limits.
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/resource.h>
@@ -232,7 +233,16 @@ TEST_F(FileConversionPosix, SourceWhoseSizeIsUnknownOrReadsAsZeroIsReadToItsEnd)
 
   const Bytes piped = RandomBytes(300'000, 7);  // more than a pipe holds, and an odd size
   ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
-  std::thread writer([&] { WriteBytes(folder / "pipe", piped); });
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that gives up must not end the test
+  std::thread writer([&] {
+    const int fd = open((folder / "pipe").c_str(), O_WRONLY | O_CLOEXEC);
+    for (std::size_t done = 0; fd >= 0 && done < piped.size();) {
+      const ssize_t put = write(fd, piped.data() + done, piped.size() - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    if (fd >= 0) close(fd);
+  });
   EXPECT_EQ(EnDecodeFile(folder / "pipe", folder / "piped", Ignore), ConversionOutcome::Succeeded);
   writer.join();
   EXPECT_EQ(ReadBytes(folder / "piped"), Mapped(piped));
