@@ -52,6 +52,12 @@ class StateCheck {
 
 int CheckStates(const Options& options) {
   StateCheck check;
+  // The answers go to standard output; a closed one (kept on the null device) would lose
+  // them all while claiming success.
+  if (StandardOutputClosed()) {
+    check.Fail({kStandardStream, "standard output is closed"});
+    return kExitFailure;
+  }
   for (const auto& path : options.paths) {
     if (path == kStandardStream) {
       FoundFile input;
