@@ -54,10 +54,18 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
     const bool inPlace = sourcePath == destinationPath && sourcePath != kStandardStream;
     request->done = StateDecision::Done(action, decision.State(), request->target, inPlace,
                                         destinationPath == kStandardStream);
+    // Left untouched; only a start with nothing to convert needs the rest read, to see
+    // that it has nothing either.
     if (inPlace && action == StateAction::Keep) {
-      if (decision.Finish(source, nullptr, false) == StateDecision::Outcome::CannotTell)
-        return Failure{SourceName(sourcePath), kCannotTellReason};
-      return std::nullopt;
+      if (decision.State() != TextState::Same) return std::nullopt;
+      switch (decision.Finish(source, nullptr, false)) {
+        case StateDecision::Outcome::CannotTell:
+          return Failure{SourceName(sourcePath), kCannotTellReason};
+        case StateDecision::Outcome::SourceFailed:
+          return Failure{SourceName(sourcePath), source.Error()};
+        default:
+          return std::nullopt;
+      }
     }
   }
 
