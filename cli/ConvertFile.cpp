@@ -30,7 +30,8 @@ std::string OutputRefusal(const std::string& sourcePath, std::intptr_t sourceHan
 }  // namespace
 
 std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath,
-                                   std::intptr_t sourceHandle, bool followDestinationLink) {
+                                   std::intptr_t sourceHandle, bool followDestinationLink,
+                                   StateRequest* request) {
   SourceFile source;
   if (sourceHandle != -1) source.Adopt(sourceHandle);
   if (sourcePath == kStandardStream && StandardInputClosed())
@@ -44,6 +45,30 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
                                                             : source.Open(sourcePath);
   if (!sourceOpened) return Failure{SourceName(sourcePath), source.Error()};
 
+  StateDecision decision;
+  StateAction action = StateAction::Convert;
+  if (request) {
+    if (!decision.Read(source)) return Failure{SourceName(sourcePath), source.Error()};
+    action = decision.ActionFor(request->target);
+    if (action == StateAction::Refuse) return Failure{SourceName(sourcePath), kCannotTellReason};
+    const bool inPlace = sourcePath == destinationPath && sourcePath != kStandardStream;
+    request->done = StateDecision::Done(action, decision.State(), request->target, inPlace,
+                                        destinationPath == kStandardStream);
+    // Left untouched; only a start with nothing to convert needs the rest read, to see
+    // that it has nothing either.
+    if (inPlace && action == StateAction::Keep) {
+      if (decision.State() != TextState::Same) return std::nullopt;
+      switch (decision.Finish(source, nullptr, false)) {
+        case StateDecision::Outcome::CannotTell:
+          return Failure{SourceName(sourcePath), kCannotTellReason};
+        case StateDecision::Outcome::SourceFailed:
+          return Failure{SourceName(sourcePath), source.Error()};
+        default:
+          return std::nullopt;
+      }
+    }
+  }
+
   DestinationFile destination;
   const bool destinationOpened = destinationPath == kStandardStream
                                      ? destination.OpenStandardOutput()
@@ -51,13 +76,26 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
   if (!destinationOpened) return Failure{DestinationName(destinationPath), destination.Error()};
 
   // On failure the destination's destructor removes its temporary file.
-  switch (EnDecodeStream(source, destination)) {
-    case StreamFailure::Source:
-      return Failure{SourceName(sourcePath), source.Error()};
-    case StreamFailure::Destination:
-      return Failure{DestinationName(destinationPath), destination.Error()};
-    case StreamFailure::None:
-      break;
+  if (request) {
+    switch (decision.Finish(source, &destination, action == StateAction::Convert)) {
+      case StateDecision::Outcome::SourceFailed:
+        return Failure{SourceName(sourcePath), source.Error()};
+      case StateDecision::Outcome::DestinationFailed:
+        return Failure{DestinationName(destinationPath), destination.Error()};
+      case StateDecision::Outcome::CannotTell:
+        return Failure{SourceName(sourcePath), kCannotTellReason};
+      case StateDecision::Outcome::Done:
+        break;
+    }
+  } else {
+    switch (EnDecodeStream(source, destination)) {
+      case StreamFailure::Source:
+        return Failure{SourceName(sourcePath), source.Error()};
+      case StreamFailure::Destination:
+        return Failure{DestinationName(destinationPath), destination.Error()};
+      case StreamFailure::None:
+        break;
+    }
   }
   // Windows replaces a file only once nobody has it open, and the source may be it.
   source.Close();

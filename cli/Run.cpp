@@ -13,6 +13,7 @@
 #include "Platform.h"
 #include "QuoteName.h"
 #include "SeenFiles.h"
+#include "StateCheck.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,7 @@ class Conversions {
  public:
   explicit Conversions(const Options& options)
       : verbose_(options.verbose),
+        target_(options.target),
         // Standard output may carry the converted data; the names must not mix into it.
         verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) !=
                                options.paths.end()
@@ -39,14 +41,18 @@ class Conversions {
 
   bool Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
                bool followDestinationLink = true) {
-    if (const auto failure = ConvertFile(source, destination, sourceHandle, followDestinationLink)) {
+    std::optional<StateRequest> request;
+    if (target_) request = StateRequest{*target_, {}};
+    if (const auto failure = ConvertFile(source, destination, sourceHandle, followDestinationLink,
+                                         request ? &*request : nullptr)) {
       Fail(*failure);
       return false;
     }
     if (verbose_ && !verboseBroken_) {
+      const std::string done = request ? ": " + request->done : "";
       const std::string reason =
-          WriteText(verboseStream_,
-                    QuoteName(SourceName(source)) + " -> " + QuoteName(DestinationName(destination)) + "\n");
+          WriteText(verboseStream_, QuoteName(SourceName(source)) + " -> " +
+                                        QuoteName(DestinationName(destination)) + done + "\n");
       if (!reason.empty()) {
         verboseBroken_ = true;
         Fail({verboseStream_ == TextStream::Output ? "standard output" : "standard error", reason});
@@ -127,6 +133,7 @@ class Conversions {
   }
 
   bool verbose_;
+  std::optional<TextState> target_;
   TextStream verboseStream_;
   bool verboseBroken_ = false;
   bool failed_ = false;
@@ -155,6 +162,8 @@ int Run(const Options& options) {
       for (const auto& path : options.paths)
         conversions.ConvertInto(options.outputFolder, path, options.recursive);
       break;
+    case Mode::Check:
+      return CheckStates(options);
   }
   return conversions.ExitStatus();
 }

@@ -1,0 +1,43 @@
+// velmoran-endecode --check and --to with standard streams that only POSIX can set up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "RunProgramPosix.h"
+#include "TestFiles.h"
+
+namespace {
+
+using namespace testfiles;
+
+const Bytes kEnglish =
+    TextBytes("Every night the wolves come down from the northern forest and carry off our sheep.\n");
+
+// The answers of --check are its whole work: with nowhere to print them it fails.
+TEST(EndecodeStatePosix, CheckFailsOnClosedOrFullStandardOutput) {
+  TempFolder folder;
+  WriteBytes(folder / "text", kEnglish);
+  ChildSetup closed;
+  closed.prepare = [] { close(1); };
+  const ProgramRun closedRun = RunEndecodeWith({"--check", Utf8(folder / "text")}, "", closed);
+  EXPECT_EQ(closedRun.exitCode, 1);
+  EXPECT_EQ(closedRun.errors, "velmoran-endecode: -: standard output is closed\n");
+
+  ChildSetup full;
+  full.outputPath = "/dev/full";
+  const ProgramRun fullRun = RunEndecodeWith({"--check", Utf8(folder / "text")}, "", full);
+  EXPECT_EQ(fullRun.exitCode, 1);
+  EXPECT_NE(fullRun.errors.find("velmoran-endecode: standard output: "), std::string::npos) << fullRun.errors;
+}
+
+// A pipe cannot be read twice: what --to read to decide is still passed on in full.
+TEST(EndecodeStatePosix, ToPassesALargePipeThroughWhole) {
+  std::string input;
+  while (input.size() < (3u << 20)) input.append(kEnglish.begin(), kEnglish.end());
+  ChildSetup setup;
+  const ProgramRun run = RunEndecodeWith({"--to", "plain", "-", "-"}, input, setup);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output.size(), input.size());
+  EXPECT_TRUE(run.output == input);
+}
+
+}  // namespace
