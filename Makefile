@@ -31,9 +31,10 @@ test: native win64 win32 bench
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
 
-# Only the program it starts: the tests are not needed to run the tool.
+# Only the program it starts: the tests are not needed to run the tool. Once configured,
+# the build itself re-runs CMake when a CMakeLists.txt changes.
 run: deps
-	cmake --preset win64
+	[ -f build/win64/build.ninja ] || cmake --preset win64
 	cmake --build --preset win64 --target Velmoran
 	scripts/run-app build/win64/app/Velmoran.exe build/win64/Velmoran-screenshot.png
 
