@@ -33,7 +33,11 @@ test: native win64 win32 bench
 	scripts/check-win32 build/win32
 	scripts/test-win32
 
-run: win64
+# Only the program it starts: the tests are not needed to run the tool. Once configured,
+# the build itself re-runs CMake when a CMakeLists.txt changes.
+run: deps
+	[ -f build/win64/build.ninja ] || cmake --preset win64
+	cmake --build --preset win64 --target Velmoran
 	scripts/run-app build/win64/app/Velmoran.exe build/win64/Velmoran-screenshot.png
 
 release: win32

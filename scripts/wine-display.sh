@@ -1,17 +1,24 @@
 # Sourced by scripts/run-app and scripts/screenshots: a Wine prefix that draws on an X
-# display, and a virtual X display for machines without one.
+# display, and a virtual X display (with a Wine desktop) for machines without one.
 
-# run_prefix PREFIX: makes PREFIX on first use, drawing through X11 into a Wine desktop
-# named "shell", which has a task bar.
+# run_prefix PREFIX: makes PREFIX on first use, drawing through X11. Its windows are
+# ordinary windows of the X desktop (see virtual_desktop for the other way).
 run_prefix() {
-  [ -f "$1/.run-ready" ] && return 0
+  [ -f "$1/.run-ready-x11" ] && return 0
   VELMORAN_WINE_GRAPHICS=x11 "$runner" "$1" cmd /c exit </dev/null >/dev/null 2>&1
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="shell"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"shell"="1024x768"\r\n\r\n' \
+  # A prefix of an earlier version may still name a desktop for every program.
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n"Graphics"="x11"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"=-\r\n\r\n' \
     >"$1/velmoran-run.reg"
   "$runner" "$1" regedit /S "$1/velmoran-run.reg" </dev/null >/dev/null 2>&1
   "$runner" "$1" --stop
-  touch "$1/.run-ready"
+  touch "$1/.run-ready-x11"
 }
+
+# For the virtual display, where no window manager draws frames or a task bar: a program
+# started as  "$runner" PREFIX $virtual_desktop "$(windows_path PROGRAM)" ARGS...  runs in
+# a 1024x768 Wine desktop named "shell", which has a task bar.
+virtual_desktop="explorer /desktop=shell,1024x768"
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # wait_for COMMAND TENTHS: waits up to TENTHS tenths of a second for COMMAND to succeed.
 wait_for() {

@@ -58,8 +58,6 @@ std::string TStrings::Text() const {
   return text;
 }
 
-const std::vector<std::string>& TStrings::Items() const { return lines_; }
-
 TPublished::TPublished(TObject& instance) : instance_(instance) {}
 
 bool TPublished::NameLess::operator()(const std::string& a, const std::string& b) const {
@@ -68,9 +66,18 @@ bool TPublished::NameLess::operator()(const std::string& a, const std::string& b
 
 bool TPublished::HasField(const std::string& name) const { return fields_.count(name) != 0; }
 
-bool TPublished::AssignField(const std::string& name, TComponent* component) const {
+bool TPublished::AssignField(const std::string& name, TComponent* component) {
   const auto found = fields_.find(name);
-  return found != fields_.end() && found->second(component);
+  if (found == fields_.end() || !found->second.assign(component)) return false;
+  found->second.filled = true;
+  return true;
+}
+
+std::vector<std::string> TPublished::UnfilledFields() const {
+  std::vector<std::string> names;
+  for (const auto& [name, field] : fields_)
+    if (!field.filled) names.push_back(name);
+  return names;
 }
 
 const TNotifyEvent* TPublished::FindHandler(const std::string& name) const {

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +51,6 @@ class TStrings {
   void Clear();
   // The lines joined by CR LF, with no line break after the last.
   std::string Text() const;
-  const std::vector<std::string>& Items() const;
 
  private:
   std::vector<std::string> lines_;
@@ -66,7 +64,7 @@ class TPublished {
 
   template <class C>
   void Field(const std::string& name, C*& field) {
-    fields_[name] = [&field](TComponent* component) {
+    fields_[name].assign = [&field](TComponent* component) {
       C* typed = dynamic_cast<C*>(component);
       if (typed == nullptr) return false;
       field = typed;
@@ -84,14 +82,20 @@ class TPublished {
   // Looked up ignoring ASCII case, as the form description's names are.
   bool HasField(const std::string& name) const;
   // Stores component in the field; false when the field is of another class.
-  bool AssignField(const std::string& name, TComponent* component) const;
+  bool AssignField(const std::string& name, TComponent* component);
+  // The declared fields that no AssignField has filled, in name order.
+  std::vector<std::string> UnfilledFields() const;
   const TNotifyEvent* FindHandler(const std::string& name) const;
 
  private:
   struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const;
   };
+  struct FieldSlot {
+    std::function<bool(TComponent*)> assign;
+    bool filled = false;
+  };
   TObject& instance_;
-  std::map<std::string, std::function<bool(TComponent*)>, NameLess> fields_;
+  std::map<std::string, FieldSlot, NameLess> fields_;
   std::map<std::string, TNotifyEvent, NameLess> handlers_;
 };

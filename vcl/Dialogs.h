@@ -28,10 +28,6 @@ class TOpenDialog : public TComponent {
   // Characters the dialog's name buffer holds (terminator included).
   virtual int NameBufferSize() const { return 65519; }
   virtual bool IsSaveDialog() const { return false; }
-
-  // Where the form designer placed the component; it has no effect.
-  int DesignLeft = 0;
-  int DesignTop = 0;
 };
 
 class TSaveDialog : public TOpenDialog {

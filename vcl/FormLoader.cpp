@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <type_traits>
 
 #include "Dialogs.h"
 #include "StdCtrls.h"
@@ -107,7 +108,7 @@ int AsCharset(const FormValue& value) {
 // What the loader knows while setting properties.
 struct Context {
   TForm& form;
-  const TPublished& published;
+  TPublished& published;
 };
 
 using Setter = std::function<void(TComponent&, const FormValue&, Context&)>;
@@ -125,52 +126,55 @@ struct PropertyTable {
   }
 };
 
-// Adds a setter that works on class C (the table is only used for objects of class C).
-template <class C>
-void Add(PropertyTable& table, const char* name, std::function<void(C&, const FormValue&, Context&)> set) {
+// Adds a setter that works on class C (the table is only used for objects of class C):
+// any callable taking (C&, const FormValue&), or (C&, const FormValue&, Context&) when it
+// needs the form.
+template <class C, class Set>
+void Add(PropertyTable& table, const char* name, Set set) {
+  static_assert(std::is_invocable_v<const Set&, C&, const FormValue&, Context&> ||
+                    std::is_invocable_v<const Set&, C&, const FormValue&>,
+                "a setter takes (C&, const FormValue&) or (C&, const FormValue&, Context&)");
   table.setters[name] = [set](TComponent& component, const FormValue& value, Context& context) {
-    set(static_cast<C&>(component), value, context);
+    C& target = static_cast<C&>(component);
+    if constexpr (std::is_invocable_v<const Set&, C&, const FormValue&, Context&>)
+      set(target, value, context);
+    else
+      set(target, value);
   };
 }
 
-template <class C>
-void Add(PropertyTable& table, const char* name, std::function<void(C&, const FormValue&)> set) {
-  table.setters[name] = [set](TComponent& component, const FormValue& value, Context&) {
-    set(static_cast<C&>(component), value);
+// A setter of one font property. A control that sets a font property starts from its
+// parent's font, as it was inherited.
+template <class Set>
+auto FontProperty(Set set) {
+  return [set](TControl& c, const FormValue& v) {
+    if (c.ParentFont) {
+      c.Font = c.EffectiveFont();
+      c.ParentFont = false;
+    }
+    set(c.Font, v);
   };
 }
-
-using F = std::function<void(TControl&, const FormValue&)>;
 
 const PropertyTable& ControlTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
-    Add<TControl>(t, "Left", F([](TControl& c, const FormValue& v) { c.Left = AsInt(v); }));
-    Add<TControl>(t, "Top", F([](TControl& c, const FormValue& v) { c.Top = AsInt(v); }));
-    Add<TControl>(t, "Width", F([](TControl& c, const FormValue& v) { c.Width = AsCount(v); }));
-    Add<TControl>(t, "Height", F([](TControl& c, const FormValue& v) { c.Height = AsCount(v); }));
-    Add<TControl>(t, "Caption", F([](TControl& c, const FormValue& v) { c.Caption = AsString(v); }));
-    Add<TControl>(t, "Color", F([](TControl& c, const FormValue& v) {
-                    c.Color = AsColor(v);
-                    c.ParentColor = false;
-                  }));
-    Add<TControl>(t, "ParentColor", F([](TControl& c, const FormValue& v) { c.ParentColor = AsBool(v); }));
-    Add<TControl>(t, "ParentFont", F([](TControl& c, const FormValue& v) { c.ParentFont = AsBool(v); }));
-    // A control that sets a font property starts from its parent's font, as it was inherited.
-    auto font = [](std::function<void(TFont&, const FormValue&)> set) {
-      return F([set](TControl& c, const FormValue& v) {
-        if (c.ParentFont) {
-          c.Font = c.EffectiveFont();
-          c.ParentFont = false;
-        }
-        set(c.Font, v);
-      });
-    };
-    Add<TControl>(t, "Font.Name", font([](TFont& f, const FormValue& v) { f.Name = AsString(v); }));
-    Add<TControl>(t, "Font.Height", font([](TFont& f, const FormValue& v) { f.Height = AsInt(v); }));
-    Add<TControl>(t, "Font.Charset", font([](TFont& f, const FormValue& v) { f.Charset = AsCharset(v); }));
-    Add<TControl>(t, "Font.Color", font([](TFont& f, const FormValue& v) { f.Color = AsColor(v); }));
-    Add<TControl>(t, "Font.Style", font([](TFont& f, const FormValue& v) {
+    Add<TControl>(t, "Left", [](TControl& c, const FormValue& v) { c.Left = AsInt(v); });
+    Add<TControl>(t, "Top", [](TControl& c, const FormValue& v) { c.Top = AsInt(v); });
+    Add<TControl>(t, "Width", [](TControl& c, const FormValue& v) { c.Width = AsCount(v); });
+    Add<TControl>(t, "Height", [](TControl& c, const FormValue& v) { c.Height = AsCount(v); });
+    Add<TControl>(t, "Caption", [](TControl& c, const FormValue& v) { c.Caption = AsString(v); });
+    Add<TControl>(t, "Color", [](TControl& c, const FormValue& v) {
+      c.Color = AsColor(v);
+      c.ParentColor = false;
+    });
+    Add<TControl>(t, "ParentColor", [](TControl& c, const FormValue& v) { c.ParentColor = AsBool(v); });
+    Add<TControl>(t, "ParentFont", [](TControl& c, const FormValue& v) { c.ParentFont = AsBool(v); });
+    Add<TControl>(t, "Font.Name", FontProperty([](TFont& f, const FormValue& v) { f.Name = AsString(v); }));
+    Add<TControl>(t, "Font.Height", FontProperty([](TFont& f, const FormValue& v) { f.Height = AsInt(v); }));
+    Add<TControl>(t, "Font.Charset", FontProperty([](TFont& f, const FormValue& v) { f.Charset = AsCharset(v); }));
+    Add<TControl>(t, "Font.Color", FontProperty([](TFont& f, const FormValue& v) { f.Color = AsColor(v); }));
+    Add<TControl>(t, "Font.Style", FontProperty([](TFont& f, const FormValue& v) {
                     f.Style = AsSet<TFontStyle>(v, {{"fsBold", TFontStyle::fsBold},
                                                     {"fsItalic", TFontStyle::fsItalic},
                                                     {"fsUnderline", TFontStyle::fsUnderline},
@@ -185,9 +189,8 @@ const PropertyTable& WinControlTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &ControlTable();
-    using W = std::function<void(TWinControl&, const FormValue&)>;
-    Add<TWinControl>(t, "TabOrder", W([](TWinControl& c, const FormValue& v) { c.TabOrder = AsCount(v); }));
-    Add<TWinControl>(t, "TabStop", W([](TWinControl& c, const FormValue& v) { c.TabStop = AsBool(v); }));
+    Add<TWinControl>(t, "TabOrder", [](TWinControl& c, const FormValue& v) { c.TabOrder = AsCount(v); });
+    Add<TWinControl>(t, "TabStop", [](TWinControl& c, const FormValue& v) { c.TabStop = AsBool(v); });
     return t;
   }();
   return table;
@@ -197,6 +200,7 @@ const PropertyTable& LabelTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &ControlTable();
+    Add<TLabel>(t, "AutoSize", [](TLabel& l, const FormValue& v) { l.AutoSize = AsBool(v); });
     return t;
   }();
   return table;
@@ -206,14 +210,12 @@ const PropertyTable& ButtonTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &WinControlTable();
-    using B = std::function<void(TButton&, const FormValue&, Context&)>;
-    Add<TButton>(t, "OnClick", B([](TButton& b, const FormValue& v, Context& context) {
-                   if (v.kind != Kind::Identifier) Wrong(v, "the name of a handler");
-                   const TNotifyEvent* handler = context.published.FindHandler(v.text);
-                   if (handler == nullptr)
-                     throw PropertyError{"the form has no published handler " + v.text};
-                   b.OnClick = *handler;
-                 }));
+    Add<TButton>(t, "OnClick", [](TButton& b, const FormValue& v, Context& context) {
+      if (v.kind != Kind::Identifier) Wrong(v, "the name of a handler");
+      const TNotifyEvent* handler = context.published.FindHandler(v.text);
+      if (handler == nullptr) throw PropertyError{"the form has no published handler " + v.text};
+      b.OnClick = *handler;
+    });
     return t;
   }();
   return table;
@@ -223,14 +225,13 @@ const PropertyTable& MemoTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &WinControlTable();
-    using M = std::function<void(TMemo&, const FormValue&)>;
-    Add<TMemo>(t, "Lines.Strings", M([](TMemo& m, const FormValue& v) {
-                 if (v.kind != Kind::List) Wrong(v, "a list ( ... ) of strings");
-                 m.Lines.Clear();
-                 for (const FormValue& item : v.items) m.Lines.Add(AsString(item));
-               }));
-    Add<TMemo>(t, "ReadOnly", M([](TMemo& m, const FormValue& v) { m.ReadOnly = AsBool(v); }));
-    Add<TMemo>(t, "ImeName", M([](TMemo& m, const FormValue& v) { m.ImeName = AsString(v); }));
+    Add<TMemo>(t, "Lines.Strings", [](TMemo& m, const FormValue& v) {
+      if (v.kind != Kind::List) Wrong(v, "a list ( ... ) of strings");
+      m.Lines.Clear();
+      for (const FormValue& item : v.items) m.Lines.Add(AsString(item));
+    });
+    Add<TMemo>(t, "ReadOnly", [](TMemo& m, const FormValue& v) { m.ReadOnly = AsBool(v); });
+    Add<TMemo>(t, "ImeName", [](TMemo& m, const FormValue& v) { m.ImeName = AsString(v); });
     return t;
   }();
   return table;
@@ -240,31 +241,28 @@ const PropertyTable& FormTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &ControlTable();
-    using G = std::function<void(TForm&, const FormValue&)>;
-    Add<TForm>(t, "ClientWidth", G([](TForm& f, const FormValue& v) { f.ClientWidth = AsCount(v); }));
-    Add<TForm>(t, "ClientHeight", G([](TForm& f, const FormValue& v) { f.ClientHeight = AsCount(v); }));
-    Add<TForm>(t, "BorderStyle", G([](TForm& f, const FormValue& v) {
-                 if (v.kind != Kind::Identifier) Wrong(v, "a border style");
-                 f.BorderStyle = AsEnum<TFormBorderStyle>(
-                     v.text, {{"bsNone", TFormBorderStyle::bsNone},
-                              {"bsSingle", TFormBorderStyle::bsSingle},
-                              {"bsSizeable", TFormBorderStyle::bsSizeable},
-                              {"bsDialog", TFormBorderStyle::bsDialog},
-                              {"bsToolWindow", TFormBorderStyle::bsToolWindow},
-                              {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}});
-               }));
-    Add<TForm>(t, "BorderIcons", G([](TForm& f, const FormValue& v) {
-                 f.BorderIcons = AsSet<TBorderIcon>(v, {{"biSystemMenu", TBorderIcon::biSystemMenu},
-                                                        {"biMinimize", TBorderIcon::biMinimize},
-                                                        {"biMaximize", TBorderIcon::biMaximize},
-                                                        {"biHelp", TBorderIcon::biHelp}});
-               }));
-    Add<TForm>(t, "PixelsPerInch", G([](TForm& f, const FormValue& v) {
-                 f.PixelsPerInch = AsInt(v);
-                 if (f.PixelsPerInch <= 0) throw PropertyError{"must be positive"};
-               }));
-    Add<TForm>(t, "TextHeight", G([](TForm& f, const FormValue& v) { f.TextHeight = AsCount(v); }));
-    Add<TForm>(t, "OldCreateOrder", G([](TForm&, const FormValue& v) { AsBool(v); }));
+    Add<TForm>(t, "ClientWidth", [](TForm& f, const FormValue& v) { f.ClientWidth = AsCount(v); });
+    Add<TForm>(t, "ClientHeight", [](TForm& f, const FormValue& v) { f.ClientHeight = AsCount(v); });
+    Add<TForm>(t, "BorderStyle", [](TForm& f, const FormValue& v) {
+      if (v.kind != Kind::Identifier) Wrong(v, "a border style");
+      f.BorderStyle = AsEnum<TFormBorderStyle>(v.text, {{"bsNone", TFormBorderStyle::bsNone},
+                                                        {"bsSingle", TFormBorderStyle::bsSingle},
+                                                        {"bsSizeable", TFormBorderStyle::bsSizeable},
+                                                        {"bsDialog", TFormBorderStyle::bsDialog},
+                                                        {"bsToolWindow", TFormBorderStyle::bsToolWindow},
+                                                        {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}});
+    });
+    Add<TForm>(t, "BorderIcons", [](TForm& f, const FormValue& v) {
+      f.BorderIcons = AsSet<TBorderIcon>(v, {{"biSystemMenu", TBorderIcon::biSystemMenu},
+                                             {"biMinimize", TBorderIcon::biMinimize},
+                                             {"biMaximize", TBorderIcon::biMaximize},
+                                             {"biHelp", TBorderIcon::biHelp}});
+    });
+    Add<TForm>(t, "PixelsPerInch", [](TForm& f, const FormValue& v) {
+      f.PixelsPerInch = AsInt(v);
+      if (f.PixelsPerInch <= 0) throw PropertyError{"must be positive"};
+    });
+    Add<TForm>(t, "TextHeight", [](TForm& f, const FormValue& v) { f.TextHeight = AsCount(v); });
     return t;
   }();
   return table;
@@ -273,21 +271,45 @@ const PropertyTable& FormTable() {
 const PropertyTable& DialogTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
-    using D = std::function<void(TOpenDialog&, const FormValue&)>;
-    Add<TOpenDialog>(t, "Left", D([](TOpenDialog& d, const FormValue& v) { d.DesignLeft = AsInt(v); }));
-    Add<TOpenDialog>(t, "Top", D([](TOpenDialog& d, const FormValue& v) { d.DesignTop = AsInt(v); }));
-    Add<TOpenDialog>(t, "FileName", D([](TOpenDialog& d, const FormValue& v) { d.FileName = AsString(v); }));
-    Add<TOpenDialog>(t, "Options", D([](TOpenDialog& d, const FormValue& v) {
-                       d.Options = AsSet<TOpenOption>(
-                           v, {{"ofHideReadOnly", TOpenOption::ofHideReadOnly},
-                               {"ofAllowMultiSelect", TOpenOption::ofAllowMultiSelect},
-                               {"ofFileMustExist", TOpenOption::ofFileMustExist},
-                               {"ofEnableSizing", TOpenOption::ofEnableSizing},
-                               {"ofOverwritePrompt", TOpenOption::ofOverwritePrompt}});
-                     }));
+    Add<TOpenDialog>(t, "FileName", [](TOpenDialog& d, const FormValue& v) { d.FileName = AsString(v); });
+    Add<TOpenDialog>(t, "Options", [](TOpenDialog& d, const FormValue& v) {
+      d.Options = AsSet<TOpenOption>(v, {{"ofHideReadOnly", TOpenOption::ofHideReadOnly},
+                                         {"ofAllowMultiSelect", TOpenOption::ofAllowMultiSelect},
+                                         {"ofFileMustExist", TOpenOption::ofFileMustExist},
+                                         {"ofEnableSizing", TOpenOption::ofEnableSizing},
+                                         {"ofOverwritePrompt", TOpenOption::ofOverwritePrompt}});
+    });
     return t;
   }();
   return table;
+}
+
+template <class C>
+bool IsA(const TComponent& component) {
+  return dynamic_cast<const C*>(&component) != nullptr;
+}
+
+// What the form designer writes for itself: the place of a component that is not a
+// control, and how forms were once created. Read, checked, and ignored.
+struct DesignerProperty {
+  bool (*appliesTo)(const TComponent&);
+  const char* name;
+  void (*check)(const FormValue&);
+};
+constexpr DesignerProperty kDesignerOnly[] = {
+    {IsA<TOpenDialog>, "Left", [](const FormValue& v) { AsInt(v); }},
+    {IsA<TOpenDialog>, "Top", [](const FormValue& v) { AsInt(v); }},
+    {IsA<TForm>, "OldCreateOrder", [](const FormValue& v) { AsBool(v); }},
+};
+
+// Whether the property is one of those; throws PropertyError when its value is not of its kind.
+bool IsDesignerOnly(const TComponent& component, const FormProperty& property) {
+  for (const DesignerProperty& entry : kDesignerOnly) {
+    if (!entry.appliesTo(component) || !vcl::SameText(property.name, entry.name)) continue;
+    entry.check(property.value);
+    return true;
+  }
+  return false;
 }
 
 struct ClassEntry {
@@ -308,10 +330,11 @@ void SetProperties(TComponent& component, const PropertyTable& table, const Form
                    const std::string& path, Context& context) {
   for (const FormProperty& property : object.properties) {
     const std::string where = path + "." + property.name;
-    const Setter* setter = table.Find(property.name);
-    if (setter == nullptr)
-      throw Exception(where + ": " + component.ClassName() + " has no property " + property.name);
     try {
+      if (IsDesignerOnly(component, property)) continue;
+      const Setter* setter = table.Find(property.name);
+      if (setter == nullptr)
+        throw Exception(where + ": " + component.ClassName() + " has no property " + property.name);
       (*setter)(component, property.value, context);
     } catch (const PropertyError& error) {
       throw Exception(where + ": " + error.what);
@@ -355,4 +378,7 @@ void TFormLoader::Load(TForm& form, const FormObject& description) {
   Context context{form, published};
   SetProperties(form, FormTable(), description, path, context);
   for (const FormObject& child : description.children) LoadChild(child, path, context);
+  // A misspelt name would leave a field null and the first use of it would crash.
+  for (const std::string& field : published.UnfilledFields())
+    throw Exception(path + "." + field + ": no component of the description fills the published field " + field);
 }

@@ -87,3 +87,9 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
+
+// The program entry's rules around its steps (Initialize, CreateForm, Run): an Exception
+// that escapes them is shown with Application->ShowException; any other error is
+// replaced by an Exception with an empty message, shown the same way (a box without
+// text). Returns the program's exit code, 0 in every case.
+int RunEntry(const std::function<void()>& steps);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Forms.h"
+#include "StdCtrls.h"
 #include "Text.h"
 
 namespace vcl {
@@ -68,6 +69,13 @@ bool RescaleForm(TForm& form, int measuredTextHeight) {
     scale(control->Width);
     scale(control->Height);
   }
+  return true;
+}
+
+bool FitLabelToText(TLabel& label, int textWidth, int textHeight) {
+  if (!label.AutoSize || (textWidth <= label.Width && textHeight <= label.Height)) return false;
+  label.Width = std::max(label.Width, textWidth);
+  label.Height = std::max(label.Height, textHeight);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TForm;
+class TLabel;
 
 namespace vcl {
 
@@ -29,6 +30,11 @@ int ScaledFontHeight(int fontHeight, int screenPpi, int designPpi);
 // size are multiplied by measured/TextHeight; the form's own position is kept. Returns
 // whether anything was scaled.
 bool RescaleForm(TForm& form, int measuredTextHeight);
+
+// A label that sizes itself (AutoSize) takes its text's extent, measured in its font
+// after the rescaling, where that is larger than its size: it only ever grows, and its
+// left and top stay. Returns whether it grew.
+bool FitLabelToText(TLabel& label, int textWidth, int textHeight);
 
 // The tab-list index that Tab (or Shift+Tab, backwards) moves to from current, wrapping
 // around; from outside the list (current >= count) it goes to the first (or the last).

@@ -9,6 +9,9 @@ class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
   std::string ClassName() const override;
+
+  // The label grows to its caption's extent in its font when its window is made.
+  bool AutoSize = true;
 };
 
 class TButton : public TWinControl {

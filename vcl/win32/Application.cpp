@@ -164,6 +164,21 @@ void TApplication::HandleException() {
   }
 }
 
+int RunEntry(const std::function<void()>& steps) {
+  try {
+    steps();
+  } catch (Exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    try {
+      throw Exception("");
+    } catch (Exception& e) {
+      Application->ShowException(e);
+    }
+  }
+  return 0;
+}
+
 TForm* TApplication::MainForm() const { return mainForm_; }
 
 void* TApplication::Handle() const { return handle_; }

@@ -29,6 +29,7 @@ class FormWindow : public TObject {
   LRESULT OnEraseBackground(HDC dc);
   LRESULT OnClose();
   LRESULT OnActivate(WPARAM wParam);
+  LRESULT OnSysColorChange();
 
   void Rescale();
   void CreateChild(TControl& control, int id);
@@ -69,7 +70,10 @@ HFONT FormWindow::FontFor(const TFont& font) {
   return fonts_.back().second;
 }
 
+// A system colour's brush is the system's own, which follows the colour scheme; only
+// RGB colours get brushes of the window's own.
 HBRUSH FormWindow::BrushFor(TColor color) {
+  if (IsSystemColor(color)) return GetSysColorBrush(SystemColorIndex(color));
   auto found = brushes_.find(color);
   if (found == brushes_.end()) found = brushes_.emplace(color, CreateSolidBrush(ColorRef(color))).first;
   return found->second;
@@ -82,7 +86,8 @@ TControl* FormWindow::ControlOf(HWND child) const {
 }
 
 // The font is scaled to the screen's resolution first; then, when its digit 0 is not as
-// high as the form was made for, every size is scaled by the measured height.
+// high as the form was made for, every size is scaled by the measured height. Labels
+// then grow to their text, which need not scale as the digit does.
 void FormWindow::Rescale() {
   HDC screen = GetDC(nullptr);
   const int screenPpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -94,6 +99,11 @@ void FormWindow::Rescale() {
         control->Font.Height = ScaledFontHeight(control->Font.Height, screenPpi, form_.PixelsPerInch);
   }
   RescaleForm(form_, DigitHeight(FontFor(form_.Font)));
+  for (TControl* control : form_.Controls())
+    if (auto* label = dynamic_cast<TLabel*>(control)) {
+      const SIZE text = TextExtent(FontFor(label->EffectiveFont()), Wide(label->Caption));
+      FitLabelToText(*label, text.cx, text.cy);
+    }
 }
 
 void FormWindow::Create(HWND owner) {
@@ -227,6 +237,12 @@ LRESULT FormWindow::OnEraseBackground(HDC dc) {
   return 1;
 }
 
+// The colours are read when painting: repainting shows the new scheme.
+LRESULT FormWindow::OnSysColorChange() {
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  return 0;
+}
+
 // Closing the main form ends the message loop; the window stays until the form goes.
 LRESULT FormWindow::OnClose() {
   ShowWindow(window_, SW_HIDE);
@@ -263,6 +279,8 @@ LRESULT FormWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnActivate(wParam);
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_SYSCOLORCHANGE:
+      return OnSysColorChange();
     default:
       return DefWindowProcW(window_, message, wParam, lParam);
   }

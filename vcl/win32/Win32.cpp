@@ -17,14 +17,13 @@ std::string Narrow(const wchar_t* text, std::size_t length) {
 
 std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }
 
-std::u16string_view AsU16(const std::wstring& text) {
-  return std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size());
-}
+bool IsSystemColor(TColor color) { return (static_cast<std::uint32_t>(color) & 0xFF000000u) == 0xFF000000u; }
+
+int SystemColorIndex(TColor color) { return static_cast<int>(static_cast<std::uint32_t>(color) & 0xFF); }
 
 COLORREF ColorRef(TColor color) {
-  const auto value = static_cast<std::uint32_t>(color);
-  if ((value & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(value & 0xFF));
-  return static_cast<COLORREF>(value & 0x00FFFFFFu);
+  if (IsSystemColor(color)) return GetSysColor(SystemColorIndex(color));
+  return static_cast<COLORREF>(static_cast<std::uint32_t>(color) & 0x00FFFFFFu);
 }
 
 HFONT MakeFont(const TFont& font) {
@@ -52,6 +51,16 @@ int DigitHeight(HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   return size.cy;
+}
+
+SIZE TextExtent(HFONT font, const std::wstring& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT bounds{};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 std::string_view FormResource(const std::string& name) {

@@ -11,10 +11,12 @@
 
 namespace vcl::win32 {
 
+// UTF-8 to the wide API's UTF-16 and back, on vcl's own portable conversion (Text.h),
+// which the model needs anyway. conversion/WindowsText.h holds a pair for the file access
+// and the console program; vcl does not depend on conversion, so it does not use that one.
 std::wstring Wide(const std::string& text);
 std::string Narrow(const wchar_t* text, std::size_t length);
 std::string Narrow(const std::wstring& text);
-std::u16string_view AsU16(const std::wstring& text);
 
 // The window that a modal box or dialog belongs to: the active window of this thread,
 // else the main form's, else the application's own window.
@@ -22,9 +24,13 @@ HWND ModalOwner();
 
 // The system colour or RGB value of a TColor.
 COLORREF ColorRef(TColor color);
+bool IsSystemColor(TColor color);
+int SystemColorIndex(TColor color);
 HFONT MakeFont(const TFont& font);
 // The height of the digit 0 drawn in the font on the screen.
 int DigitHeight(HFONT font);
+// The size of text drawn in the font on the screen, as a label draws it (lines at CR LF).
+SIZE TextExtent(HFONT font, const std::wstring& text);
 
 // The text of the RCDATA resource with this name in the program, or throws Exception.
 std::string_view FormResource(const std::string& name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Vcl.h"
@@ -36,67 +38,34 @@ class TForm1 : public TForm {
   }
 };
 
-const char* const kMainForm = R"(object Form1: TForm1
-  Left = 192
-  Top = 107
-  BorderIcons = [biSystemMenu]
-  BorderStyle = bsToolWindow
-  Caption = 'Velmoran Text En/Decoder'
-  ClientHeight = 116
-  ClientWidth = 268
-  Color = clBtnFace
-  Font.Charset = DEFAULT_CHARSET
-  Font.Color = clWindowText
-  Font.Height = -11
-  Font.Name = 'MS Sans Serif'
-  Font.Style = []
-  OldCreateOrder = False
-  PixelsPerInch = 96
-  TextHeight = 13
-  object Label1: TLabel
-    Left = 8
-    Top = 96
-    Width = 121
-    Height = 13
-    Caption = 'only for personal purpose.'
-  end
-  object Button1: TButton
-    Left = 136
-    Top = 88
-    Width = 129
-    Height = 25
-    Caption = 'Start En/Decode'
-    TabOrder = 0
-    OnClick = Button1Click
-  end
-  object Memo1: TMemo
-    Left = 4
-    Top = 1
-    Width = 257
-    Height = 79
-    ImeName = #54620#44397#50612' '#51077#47141' '#49884#49828#53596' (IME 2000)'
-    Lines.Strings = (
-      'This tool can encode and decode text in velmoran.'
-      'Tested with korean clients.'
-      ''
-      'If you want to contact me please PM to me. :D')
-    ReadOnly = True
-    TabOrder = 1
-  end
-  object OpenDialog1: TOpenDialog
-    Options = [ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing]
-    Left = 8
-    Top = 8
-  end
-  object SaveDialog1: TSaveDialog
-    Options = [ofOverwritePrompt, ofHideReadOnly, ofEnableSizing]
-  end
-end
-)";
+// A form with two of the main form's components, for descriptions of a few lines.
+class TSmallForm : public TForm {
+ public:
+  TButton* Button1 = nullptr;
+  TLabel* Label1 = nullptr;
+  int clicks = 0;
+  void Button1Click(TObject*) { ++clicks; }
+  explicit TSmallForm(TComponent* Owner) : TForm(Owner) {}
+  std::string ClassName() const override { return "TSmallForm"; }
+
+ protected:
+  void DeclarePublished(TPublished& published) override {
+    published.Field("Button1", Button1);
+    published.Field("Label1", Label1);
+    published.Handler("Button1Click", &TSmallForm::Button1Click);
+  }
+};
+
+// The desktop program's own form description.
+std::string MainFormDescription() {
+  std::ifstream file(VELMORAN_DFM, std::ios::binary);
+  EXPECT_TRUE(file) << "cannot read " << VELMORAN_DFM;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
   TForm1 form(nullptr);
-  TFormLoader::Load(form, kMainForm);
+  TFormLoader::Load(form, MainFormDescription());
 
   EXPECT_EQ(form.Name, "Form1");
   EXPECT_EQ(form.Left, 192);
@@ -122,6 +91,7 @@ TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
   EXPECT_EQ(form.Controls().size(), 3u);  // the dialogs are not controls
 
   EXPECT_EQ(form.Label1->Caption, "only for personal purpose.");
+  EXPECT_TRUE(form.Label1->AutoSize);
   EXPECT_EQ((std::array{form.Label1->Left, form.Label1->Top, form.Label1->Width, form.Label1->Height}),
             (std::array{8, 96, 121, 13}));
   EXPECT_EQ(form.Button1->Caption, "Start En/Decode");
@@ -133,11 +103,12 @@ TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
   EXPECT_EQ(form.Memo1->ImeName,
             "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xEC\x9E\x85\xEB\xA0\xA5 "
             "\xEC\x8B\x9C\xEC\x8A\xA4\xED\x85\x9C (IME 2000)");
-  ASSERT_EQ(form.Memo1->Lines.Count(), 4);
+  ASSERT_EQ(form.Memo1->Lines.Count(), 5);
+  EXPECT_EQ(form.Memo1->Lines[0], "This tool can encode and decode text in velmoran.");
+  EXPECT_EQ(form.Memo1->Lines[1], "Tested with korean clients.");
   EXPECT_EQ(form.Memo1->Lines[2], "");
-  EXPECT_EQ(form.Memo1->Lines.Text(),
-            "This tool can encode and decode text in velmoran.\r\nTested with korean clients.\r\n\r\n"
-            "If you want to contact me please PM to me. :D");
+  EXPECT_FALSE(form.Memo1->Lines[3].empty()) << "the credit line";
+  EXPECT_EQ(form.Memo1->Lines[4], "If you want to contact me please PM to me. :D");
   EXPECT_EQ(form.OpenDialog1->Options,
             (TOpenOptions{TOpenOption::ofHideReadOnly, TOpenOption::ofAllowMultiSelect,
                           TOpenOption::ofFileMustExist, TOpenOption::ofEnableSizing}));
@@ -161,8 +132,8 @@ TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
 }
 
 TEST(FormLoader, AChildThatSetsAFontPropertyStartsFromTheInheritedFont) {
-  TForm1 form(nullptr);
-  TFormLoader::Load(form, R"(object Form1: TForm1
+  TSmallForm form(nullptr);
+  TFormLoader::Load(form, R"(object Form1: TSmallForm
     Font.Name = 'Tahoma'
     Font.Height = -13
     object Label1: TLabel
@@ -179,12 +150,51 @@ TEST(FormLoader, AChildThatSetsAFontPropertyStartsFromTheInheritedFont) {
   EXPECT_EQ(form.Button1->EffectiveFont().Height, -13);  // ParentFont = True given afterwards
 }
 
-TEST(FormLoader, UnnamedFieldsStayEmptyAndUnlistedComponentsStillExist) {
-  TForm1 form(nullptr);
-  TFormLoader::Load(form, "object Form1: TForm1 object Extra: TButton end end");
-  EXPECT_EQ(form.Button1, nullptr);
-  ASSERT_EQ(form.ComponentCount(), 1);
-  EXPECT_EQ(form.FindComponent("extra"), form.Components(0));
+TEST(FormLoader, ComponentsWithoutAFieldStillExist) {
+  TSmallForm form(nullptr);
+  TFormLoader::Load(form, "object Form1: TSmallForm object Button1: TButton end object Label1: TLabel end "
+                          "object Extra: TButton end end");
+  ASSERT_EQ(form.ComponentCount(), 3);
+  EXPECT_EQ(form.FindComponent("extra"), form.Components(2));
+}
+
+TEST(FormLoader, WhatOnlyTheDesignerUsesIsReadAndIgnored) {
+  TSmallForm form(nullptr);
+  TFormLoader::Load(form, R"(object Form1: TSmallForm
+    OldCreateOrder = False
+    object Button1: TButton end
+    object Label1: TLabel end
+    object OpenDialog1: TOpenDialog
+      Left = 8
+      Top = 16
+    end
+  end)");
+  ASSERT_EQ(form.ComponentCount(), 3);
+  EXPECT_EQ(form.Components(2)->ClassName(), "TOpenDialog");
+}
+
+// A misspelt component name would leave the field null, and the handler that uses it
+// would crash: the loader refuses it, as it refuses an unknown handler.
+TEST(FormLoader, ADeclaredFieldThatNoComponentFillsIsAnError) {
+  struct Case {
+    const char* children;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"object Button1: TButton end object Lable1: TLabel end",
+       "Form1.Label1: no component of the description fills the published field Label1"},
+      {"", "Form1.Button1: no component of the description fills the published field Button1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.children);
+    TSmallForm form(nullptr);
+    try {
+      TFormLoader::Load(form, std::string("object Form1: TSmallForm ") + c.children + " end");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), c.message);
+    }
+  }
 }
 
 struct LoadError {
@@ -206,6 +216,9 @@ TEST(FormLoader, EveryUnknownNameIsAnErrorWithItsPath) {
       {"Font.Style = [fsShadow]", "Form1.Font.Style: unknown value fsShadow"},
       {"PixelsPerInch = 0", "Form1.PixelsPerInch: must be positive"},
       {"OldCreateOrder = Maybe", "Form1.OldCreateOrder: unknown value Maybe (expected True or False)"},
+      {"object OpenDialog1: TOpenDialog Left = 'x' end",
+       "Form1.OpenDialog1.Left: expected an integer, found a string"},
+      {"object Memo1: TMemo OldCreateOrder = False end", "Form1.Memo1.OldCreateOrder: TMemo has no property OldCreateOrder"},
       {"object Button1: TButton OnClick = Button2Click end",
        "Form1.Button1.OnClick: the form has no published handler Button2Click"},
       {"object Button1: TButton OnClick = 'Button1Click' end",
@@ -250,9 +263,10 @@ TEST(FormLoader, TheDescriptionMustBeOfTheFormsClass) {
 }
 
 TEST(FormLoader, NamesAreComparedIgnoringCase) {
-  TForm1 form(nullptr);
-  TFormLoader::Load(form, R"(object form1: tform1
+  TSmallForm form(nullptr);
+  TFormLoader::Load(form, R"(object form1: tsmallform
     borderstyle = BSTOOLWINDOW
+    object label1: tlabel end
     object button1: tbutton
       onclick = BUTTON1CLICK
       CAPTION = 'x'

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "Vcl.h"
@@ -103,6 +104,32 @@ TEST(Rules, RescalingMultipliesSizesByTheMeasuredHeightButKeepsThePosition) {
   unknown.TextHeight = 0;
   EXPECT_FALSE(RescaleForm(unknown, 16));
   EXPECT_EQ(unknown.ClientWidth, 268);
+}
+
+TEST(Rules, AnAutoSizedLabelOnlyEverGrowsToItsText) {
+  struct Case {
+    const char* what;
+    bool autoSize;
+    int textWidth, textHeight;
+    bool grew;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"text fits: the size as written", true, 118, 13, false, 121, 13},
+      {"text exactly as wide", true, 121, 13, false, 121, 13},
+      {"wider text", true, 157, 13, true, 157, 13},
+      {"taller text", true, 100, 16, true, 121, 16},
+      {"wider and taller", true, 157, 16, true, 157, 16},
+      {"not AutoSize", false, 157, 16, false, 121, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLabel label(nullptr);
+    label.Left = 8, label.Top = 96, label.Width = 121, label.Height = 13;
+    label.AutoSize = c.autoSize;
+    EXPECT_EQ(FitLabelToText(label, c.textWidth, c.textHeight), c.grew);
+    EXPECT_EQ((std::array{label.Left, label.Top, label.Width, label.Height}), (std::array{8, 96, c.width, c.height}));
+  }
 }
 
 TEST(Rules, TabMovesThroughTheListAndWrapsAround) {

@@ -35,6 +35,9 @@ int wmain(int argc, wchar_t** argv) {
   {
     std::ofstream sample(std::filesystem::path(folder + L"\\quest.txt"), std::ios::binary);
     sample << "Velmoran quest text\r\n";
+    // A Korean name in the pickers' list shows whether Wine has a font for it.
+    std::ofstream korean(std::filesystem::path(folder + L"\\\xD018\xC2A4\xD2B8.txt"), std::ios::binary);
+    korean << "Velmoran quest text\r\n";
   }
   gui::Process process(gui::WindowsPath(VELMORAN_EXE), folder);
   HWND main = process.WaitForWindow([](HWND w) { return gui::Text(w) == "Velmoran Text En/Decoder"; });

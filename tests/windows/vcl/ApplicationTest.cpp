@@ -180,22 +180,6 @@ TEST(Application, ShowExceptionUsesTheSystemBoxWithTheFullStopRule) {
   }
 }
 
-// The program's entry, as the desktop program writes it.
-int Entry(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (Exception& e) {
-    Application->ShowException(e);
-  } catch (...) {
-    try {
-      throw Exception("");
-    } catch (Exception& e) {
-      Application->ShowException(e);
-    }
-  }
-  return 0;
-}
-
 TEST(Application, AnErrorReachingTheEntryIsShownAndTheEntryReturnsZero) {
   struct Case {
     const char* what;
@@ -218,7 +202,7 @@ TEST(Application, AnErrorReachingTheEntryIsShownAndTheEntryReturnsZero) {
     SeenBox seen;
     seen.text = "(not read)";
     Script script({AnswerMessageBox(seen)});
-    EXPECT_EQ(Entry(c.body), 0);
+    EXPECT_EQ(RunEntry(c.body), 0);
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     EXPECT_EQ(seen.text, c.shown);
   }

@@ -2,11 +2,14 @@
 // offer it next time; a cancel or a failure leaves FileName as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "Script.h"
 #include "TestForms.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -123,6 +126,88 @@ TEST_F(Dialogs, OpenReturnsTheNameKeepsItAndOffersItNextTime) {
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     EXPECT_EQ(dialog->FileName, In("b.txt"));
   }
+}
+
+// The descendant of window of the window class, found without a callback.
+HWND FindDescendant(HWND window, const std::string& windowClass) {
+  for (HWND child = FindWindowExW(window, nullptr, nullptr, nullptr); child != nullptr;
+       child = FindWindowExW(window, child, nullptr, nullptr)) {
+    if (ClassName(child) == windowClass) return child;
+    if (HWND found = FindDescendant(child, windowClass)) return found;
+  }
+  return nullptr;
+}
+
+// What one character looks like in the font: the pixels it inks in a small picture.
+std::vector<bool> Picture(HFONT font, wchar_t character) {
+  constexpr int kSize = 48;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kSize;
+  info.bmiHeader.biHeight = -kSize;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT all{0, 0, kSize, kSize};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 0, 0, &character, 1);
+  GdiFlush();
+  std::vector<bool> inked(kSize * kSize);
+  const auto* pixels = static_cast<const DWORD*>(bits);
+  for (int i = 0; i < kSize * kSize; ++i) inked[i] = (pixels[i] & 0xFFFFFF) != 0xFFFFFF;
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return inked;
+}
+
+// The file list of the Open picker shows a Korean name, and the font Wine draws the list
+// with has the name's glyphs: two different syllables give two different pictures (a font
+// without them draws the same empty box for both).
+TEST_F(Dialogs, OpenShowsKoreanNamesInAFontWithTheirGlyphs) {
+  TOpenDialog* dialog = new TOpenDialog(owner_.get());
+  dialog->FileName = In("a.txt");  // the dialog opens in the folder of the Korean file
+  int listed = -1;
+  HFONT font = nullptr;
+  std::vector<bool> first, second, latin;
+  auto fileDialog = std::make_shared<HWND>(nullptr);
+  Script script({
+      {"file dialog up", [&] { return (*fileDialog = FileDialogUp()) != nullptr; }},
+      {"the Korean name listed", [&] {
+         HWND list = FindDescendant(*fileDialog, "SysListView32");
+         if (list == nullptr) return false;
+         LVFINDINFOW find{};
+         find.flags = LVFI_PARTIAL | LVFI_STRING;
+         find.psz = L"\xD55C\xAE00";  // the start of the name, with or without its extension
+         listed = static_cast<int>(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(&find)));
+         if (listed < 0) return false;
+         font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+         if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+         first = Picture(font, L'\xD55C');
+         second = Picture(font, L'\xAE00');
+         latin = Picture(font, L'a');
+         return true;
+       }},
+      {"cancel", [&] {
+         PostCommand(*fileDialog, IDCANCEL);
+         return true;
+       }},
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+  EXPECT_GE(listed, 0) << "the Korean file name is not in the list";
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(std::count(first.begin(), first.end(), true), 0) << "nothing drawn";
+  EXPECT_NE(first, second) << "both syllables draw the same picture: the list's font has no Hangul";
+  EXPECT_NE(first, latin);
 }
 
 TEST_F(Dialogs, OpenRefusesAMissingFile) {

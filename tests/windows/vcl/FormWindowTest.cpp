@@ -95,13 +95,17 @@ TEST(FormWindow, TheMainFormsPropertiesLandOnItsWindow) {
   SendMessageW(memo, WM_CHAR, L'x', 0);
   EXPECT_EQ(Text(memo), children[2].text);
 
-  // The label stands on the form's colour; the memo on the window colour.
+  // The label stands on the form's colour; the memo on the window colour. System colours
+  // are painted with the system's brushes, which follow a change of the colour scheme.
   HDC dc = GetDC(window);
-  SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-               reinterpret_cast<LPARAM>(form->Label1->Handle()));
+  const auto labelBrush = SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(form->Label1->Handle()));
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(labelBrush), GetSysColorBrush(COLOR_BTNFACE));
   EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
-  SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(memo));
+  const auto memoBrush =
+      SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(memo));
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(memoBrush), GetSysColorBrush(COLOR_WINDOW));
   EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
   ReleaseDC(window, dc);
 
