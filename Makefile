@@ -2,7 +2,8 @@
 #   make test   install what is missing, build every preset, run every test
 #   make run    build and start the desktop tool (under Wine on Linux)
 #   make release  the zip of the 32-bit programs and the README (build/win32/release)
-.PHONY: all test run release deps native win64 win32 bench clean
+#   make package  the Debian package of velmoran-endecode (build/package)
+.PHONY: all test run release package deps native win64 win32 bench clean
 
 all: native win64 win32
 
@@ -26,11 +27,12 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 
-test: native win64 win32 bench
+test: native win64 win32 bench package
 	ctest --preset native
 	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
+	tests/package/check-package build/package
 	scripts/test-win32
 
 # Only the program it starts: the tests are not needed to run the tool. Once configured,
@@ -42,6 +44,10 @@ run: deps
 
 release: win32
 	cd build/win32 && cpack
+
+package: deps
+	cmake --preset package
+	cmake --build --preset package --target package
 
 clean:
 	rm -rf build
