@@ -7,9 +7,10 @@
 
 all: native win64 win32
 
+# The 32-bit Wine that runs the release programs' tests is installed by scripts/test-win32,
+# so make run does not wait for it.
 deps:
 	scripts/install-deps
-	scripts/install-wine32
 
 native: deps
 	cmake --preset native
