@@ -1,8 +1,9 @@
 # Front door.
 #   make test   install what is missing, build every preset, run every test
 #   make run    build and start the desktop tool (under Wine on Linux)
+#   make web    the web page, one self-contained file (build/web/index.html)
 #   make release  the zip of the 32-bit programs and the README (build/win32/release)
-.PHONY: all test run release deps native win64 win32 bench clean
+.PHONY: all test run release deps native win64 win32 bench web clean
 
 all: native win64 win32
 
@@ -25,11 +26,15 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 
-test: native win64 win32 bench
+web: deps
+	web/build build/web
+
+test: native win64 win32 bench web
 	ctest --preset native
 	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
+	tests/web/test-page build/web/index.html build/web-test build/web-test/screenshot.png
 
 run: win64
 	scripts/run-app build/win64/app/Velmoran.exe build/win64/Velmoran-screenshot.png

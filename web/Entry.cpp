@@ -1,0 +1,23 @@
+// The web page's way into the conversion code: plain C functions the page's script calls
+// on bytes it has copied into the module's memory.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "EnDecode.h"
+
+extern "C" {
+
+// A buffer in the module's memory for the script to fill; null when there is no room.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* WebAllocate(std::size_t size) {
+  return static_cast<std::uint8_t*>(std::malloc(size));
+}
+
+EMSCRIPTEN_KEEPALIVE void WebEnDecode(std::uint8_t* buffer, std::int32_t length) {
+  EnDecodeBuffer(buffer, length);
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint8_t WebEnDecodeByte(std::uint8_t value) { return EnDecodeByte(value); }
+
+}  // extern "C"
