@@ -10,8 +10,8 @@ function randomBytes(size) {
   return bytes;
 }
 
-function tableLoop(table, bytes) {
-  for (let i = 0; i < bytes.length; i++) bytes[i] = table[bytes[i]];
+function tableLoop(table, source, target) {
+  for (let i = 0; i < source.length; i++) target[i] = table[source[i]];
 }
 
 function seconds(run) {
@@ -20,23 +20,27 @@ function seconds(run) {
   return (performance.now() - start) / 1000;
 }
 
-// Per round: seconds for the whole conversion (copies in and out of the module included),
-// for the WebAssembly kernel alone on data already in the module, and for the table loop.
-function runBenchmark(rounds, engine) {
+// Per round, seconds to convert 64 MiB: as the page converts a file's pieces (each copied
+// into the module and converted there, where the page's Blob takes it from), with the
+// WebAssembly kernel alone on data already in the module, and with the table loop from
+// one array into another.
+function benchmark(rounds, engine) {
   const bytes = randomBytes(kBenchBytes);
-  const expected = bytes.slice();
+  const expected = new Uint8Array(kBenchBytes);
   const table = engine.table();
-  tableLoop(table, expected);
-  engine.convertBytes(bytes);
-  if (!bytes.every((value, i) => value === expected[i])) throw new Error('the two conversions differ');
+  tableLoop(table, bytes, expected);
+  const converted = engine.convertBytes(bytes.slice());
+  if (!converted.every((value, i) => value === expected[i])) throw new Error('the two conversions differ');
+  const pieces = [];
+  for (let at = 0; at < kBenchBytes; at += kPieceBytes) pieces.push(bytes.subarray(at, at + kPieceBytes));
 
   const kernel = () => {
     for (let at = 0; at < kBenchBytes; at += kPieceBytes) engine.module._WebEnDecode(engine.piece, kPieceBytes);
   };
   const runs = {
-    wasm: () => engine.convertBytes(bytes),
+    wasm: () => pieces.forEach((piece) => engine.convertPiece(piece)),
     kernel,
-    table: () => tableLoop(table, bytes),
+    table: () => tableLoop(table, bytes, converted),
   };
   const order = Object.keys(runs);
   const results = {bytes: kBenchBytes, wasm: [], kernel: [], table: []};
@@ -48,7 +52,7 @@ function runBenchmark(rounds, engine) {
 }
 
 loadEngine().then((engine) => {
-  window.runBenchmark = (rounds = 15) => runBenchmark(rounds, engine);
+  window.runBenchmark = (rounds = 15) => benchmark(rounds, engine);
   document.body.dataset.ready = 'true';
 }, (error) => {
   document.getElementById('out').textContent = `The converter could not start: ${error}`;

@@ -19,13 +19,19 @@ class Engine {
     return this.module.HEAPU8;
   }
 
-  // Converts bytes in place, through the module's buffer.
+  // The converted image of bytes (at most kPieceBytes), as a view of the module's buffer
+  // that holds until the next call.
+  convertPiece(bytes) {
+    this.heap().set(bytes, this.piece);
+    this.module._WebEnDecode(this.piece, bytes.length);
+    return this.heap().subarray(this.piece, this.piece + bytes.length);
+  }
+
+  // Converts bytes of any length in place.
   convertBytes(bytes) {
     for (let at = 0; at < bytes.length; at += kPieceBytes) {
       const part = bytes.subarray(at, Math.min(at + kPieceBytes, bytes.length));
-      this.heap().set(part, this.piece);
-      this.module._WebEnDecode(this.piece, part.length);
-      part.set(this.heap().subarray(this.piece, this.piece + part.length));
+      part.set(this.convertPiece(part));
     }
     return bytes;
   }
@@ -60,7 +66,8 @@ class Engine {
     let result = new Blob([], {type: 'application/octet-stream'});
     for (let at = 0; at < file.size; at += kPieceBytes) {
       const bytes = new Uint8Array(await file.slice(at, at + kPieceBytes).arrayBuffer());
-      result = new Blob([result, this.convertBytes(bytes)], {type: 'application/octet-stream'});
+      // The Blob copies the converted bytes out of the module's buffer.
+      result = new Blob([result, this.convertPiece(bytes)], {type: 'application/octet-stream'});
       onProgress(Math.min(at + kPieceBytes, file.size) / file.size);
     }
     return result;
