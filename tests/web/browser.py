@@ -61,14 +61,18 @@ def console_errors(driver):
     return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
 
 
-def requested_urls(driver):
-    """Every URL the page asked for since the last call."""
-    urls = []
+def requests(driver):
+    """Every request the page asked for since the last call, as {url: reason it was blocked,
+    or None when the browser let it go}."""
+    asked, blocked = {}, {}
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
+        params = message["params"]
         if message["method"] == "Network.requestWillBeSent":
-            urls.append(message["params"]["request"]["url"])
-    return urls
+            asked[params["requestId"]] = params["request"]["url"]
+        elif message["method"] == "Network.loadingFailed" and params.get("blockedReason"):
+            blocked[params["requestId"]] = params["blockedReason"]
+    return {url: blocked.get(request) for request, url in asked.items()}
 
 
 def watchdog(seconds):
