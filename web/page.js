@@ -65,7 +65,10 @@ class FileCard {
 
   button(label, onClick) {
     const node = element('button', {type: 'button'}, label);
-    node.addEventListener('click', onClick);
+    node.addEventListener('click', () => {
+      this.say(''); // the answer to this click replaces the last one
+      onClick();
+    });
     return node;
   }
 
