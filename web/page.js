@@ -83,6 +83,7 @@ class FileCard {
       this.preview.textContent = preview;
       this.node.dataset.state = state;
     } catch (error) {
+      this.readError = error;
       this.stateText.textContent = 'unreadable';
       this.fail(error);
       this.node.dataset.state = 'unreadable';
@@ -92,8 +93,9 @@ class FileCard {
   // Offers the file in the wanted state: unchanged when it already is in it.
   async make(wanted) {
     await this.inspected;
-    if (this.state === null) return;
-    if (this.state === wanted || this.state === 'same') {
+    if (this.state === null) {
+      this.fail(this.readError);
+    } else if (this.state === wanted || this.state === 'same') {
       const why = this.state === 'same' ? 'Converting it would change no byte, so it is already' : 'Already';
       this.offer(this.file, `${why} ${wanted}: offered unchanged.`);
     } else if (this.state === 'unsure') {
@@ -152,7 +154,8 @@ class FileCard {
   }
 
   fail(error) {
-    const reason = error && error.name === 'NotReadableError'
+    // Browsers say NotFoundError for a removed file and NotReadableError for a changed one.
+    const reason = error && ['NotFoundError', 'NotReadableError'].includes(error.name)
                        ? 'it was changed, moved or removed since it was picked'
                        : String(error && error.message || error);
     this.say(`Cannot read this file: ${reason}.`, true);
