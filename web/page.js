@@ -39,9 +39,12 @@ class FileCard {
     this.node = element('li', {class: 'file', 'aria-labelledby': `${id}-name`});
     const facts = element('dl', {class: 'facts'});
     this.stateText = element('dd', {class: 'state'}, 'checking…');
-    facts.append(element('div'), element('div'));
-    facts.children[0].append(element('dt', {}, 'Size:'), element('dd', {class: 'size'}, sizeText(file.size)));
-    facts.children[1].append(element('dt', {}, 'State:'), this.stateText);
+    const fact = (term, value) => {
+      const pair = element('div');
+      pair.append(element('dt', {}, term), value);
+      return pair;
+    };
+    facts.append(fact('Size:', element('dd', {class: 'size'}, sizeText(file.size))), fact('State:', this.stateText));
     this.previewLabel = element('p', {id: `${id}-preview-label`, class: 'preview-label'}, 'Preview:');
     this.preview = element('pre', {class: 'preview', tabindex: '0', 'aria-labelledby': `${id}-preview-label`});
     const actions = element('div', {class: 'actions', role: 'group', 'aria-label': `Convert ${file.name}`});
