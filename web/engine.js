@@ -6,6 +6,7 @@
 const kPieceBytes = 4 << 20;
 const kDetectBytes = 1 << 20; // the plain/encoded decision reads at most this much
 const kPreviewBytes = 4096;
+const kCheckBytes = 64 << 20; // how often a growing result is read back
 
 class Engine {
   constructor(module) {
@@ -61,16 +62,30 @@ class Engine {
   }
 
   // The converted file as a Blob. Each piece joins the Blob as it is done, so the page
-  // holds one piece at a time; the browser keeps the Blob (on disk when it is large).
+  // holds one piece at a time; the browser keeps the Blob. A browser that runs out of room
+  // for it breaks the Blob without a word, so it is read back (one byte, every 64 MiB and
+  // at the end) and a broken one is an error, never a download.
   async convertFile(file, onProgress = () => {}) {
     let result = new Blob([], {type: 'application/octet-stream'});
     for (let at = 0; at < file.size; at += kPieceBytes) {
       const bytes = new Uint8Array(await file.slice(at, at + kPieceBytes).arrayBuffer());
       // The Blob copies the converted bytes out of the module's buffer.
       result = new Blob([result, this.convertPiece(bytes)], {type: 'application/octet-stream'});
-      onProgress(Math.min(at + kPieceBytes, file.size) / file.size);
+      const end = Math.min(at + kPieceBytes, file.size);
+      if (end === file.size || end % kCheckBytes === 0) await checkKept(result);
+      onProgress(end / file.size);
     }
     return result;
+  }
+}
+
+class NoRoomError extends Error {}
+
+async function checkKept(blob) {
+  try {
+    await blob.slice(blob.size - 1).arrayBuffer();
+  } catch {
+    throw new NoRoomError('the browser has no room to keep the converted file (memory or disk space)');
   }
 }
 

@@ -121,7 +121,11 @@ class FileCard {
       this.offer(blob, done ?? (now ? `Converted: ${now}.` : 'Converted.'));
     } catch (error) {
       this.clearResult();
-      this.fail(error);
+      if (error instanceof NoRoomError) {
+        this.say(`Cannot make the converted file: ${error.message}. Nothing was offered.`, true);
+      } else {
+        this.fail(error);
+      }
     } finally {
       this.setBusy(false);
     }
