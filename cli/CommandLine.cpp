@@ -7,15 +7,21 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: velmoran-endecode [-v] SOURCE DEST\n"
-    "       velmoran-endecode [-v] [-r] -i FILE...\n"
-    "       velmoran-endecode [-v] [-r] -o DIR SOURCE...\n";
+    "Usage: velmoran-endecode [-v] [--to STATE] SOURCE DEST\n"
+    "       velmoran-endecode [-v] [--to STATE] [-r] -i FILE...\n"
+    "       velmoran-endecode [-v] [--to STATE] [-r] -o DIR SOURCE...\n"
+    "       velmoran-endecode [-r] --check PATH...\n";
 
 constexpr const char* kDescription =
     "Encodes and decodes Velmoran text files. The substitution is its own inverse: the\n"
     "same command encodes a file and decodes it again. Each destination is replaced\n"
     "only once its new content is complete on disk. '-' stands for standard input as\n"
-    "SOURCE and for standard output as DEST.\n";
+    "SOURCE and for standard output as DEST.\n"
+    "\n"
+    "--check tells for each file whether it is plain, encoded, the same in both states,\n"
+    "or unsure. With --to plain or --to encoded, a file already in that state is left as\n"
+    "it is (copied to DEST or DIR), so running a command twice does no harm; a file whose\n"
+    "state cannot be told is not converted.\n";
 
 // CLI11's help with our usage lines in place of its generic one.
 class HelpFormatter : public CLI::Formatter {
@@ -39,9 +45,15 @@ ParsedCommandLine UsageError(const std::string& problem) {
 // The rules CLI11 cannot express: which forms combine, and how many paths each takes.
 std::string CheckCombination(const Options& options) {
   const auto standardStream = std::find(options.paths.begin(), options.paths.end(), kStandardStream);
+  if (options.recursive && options.mode == Mode::SourceToDestination) return "-r needs -i, -o or --check";
   switch (options.mode) {
+    case Mode::Check:
+      if (options.target) return "--check and --to cannot be combined";
+      if (options.paths.empty()) return "--check needs at least one PATH";
+      if (std::count(options.paths.begin(), options.paths.end(), kStandardStream) > 1)
+        return "'-' can be checked only once";
+      return {};
     case Mode::SourceToDestination:
-      if (options.recursive) return "-r needs -i or -o";
       if (options.paths.size() != 2) return "expected SOURCE and DEST, or -i or -o with files";
       return {};
     case Mode::InPlace:
@@ -63,6 +75,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   Options& options = parsed.options;
   bool inPlace = false;
+  bool check = false;
+  std::string target;
 
   CLI::App app(kDescription, kProgramName);
   app.allow_windows_style_options(false);  // '/' starts a path, never an option
@@ -72,8 +86,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                        "Write each SOURCE converted into DIR, under its own name")
                             ->option_text("DIR");
   app.add_flag("-r,--recursive", options.recursive,
-               "With -i or -o: convert the files in folders and their subfolders");
-  app.add_flag("-v,--verbose", options.verbose, "Name each file converted");
+               "With -i, -o or --check: the files in folders and their subfolders");
+  app.add_flag("-v,--verbose", options.verbose, "Name each file converted (with --to: and what was done)");
+  app.add_flag("--check", check,
+               "Print for each PATH whether it is plain, encoded, same or unsure; convert nothing");
+  CLI::Option* to = app.add_option("--to", target, "Convert only files not already in STATE")
+                        ->option_text("plain|encoded")
+                        ->check(CLI::IsMember({"plain", "encoded"}));
   app.add_option("paths", options.paths, "SOURCE DEST, or the files for -i or -o")->option_text("PATH...");
   app.formatter(std::make_shared<HelpFormatter>());
 
@@ -90,8 +109,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   if (inPlace && folder->count() > 0) return UsageError("-i and -o cannot be combined");
+  if (check && (inPlace || folder->count() > 0)) return UsageError("--check converts nothing: no -i or -o");
   if (folder->count() > 0) options.mode = Mode::IntoFolder;
   if (inPlace) options.mode = Mode::InPlace;
+  if (check) options.mode = Mode::Check;
+  if (to->count() > 0) options.target = target == "plain" ? TextState::Plain : TextState::Encoded;
   if (const std::string problem = CheckCombination(options); !problem.empty()) return UsageError(problem);
   return parsed;
 }

@@ -1,8 +1,11 @@
 // Converting one source into one destination, either of them possibly a standard stream.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "StateDecision.h"
 
 // A path that could not be converted, and the system's reason.
 struct Failure {
@@ -18,4 +21,16 @@ std::string DestinationName(const std::string& destination);
 // standard output). A file destination is replaced only once all of its new content is
 // on disk, so on failure it keeps its old content and the source is never changed; the
 // two may be the same file. Returns the failing path and reason, or nothing on success.
-std::optional<Failure> ConvertFile(const std::string& source, const std::string& destination);
+//
+// A standard stream that was closed when the program started is refused, and so is
+// standard output that is the source itself (it would grow without end). sourceHandle,
+// when not -1, is the source already open (FoundFile), and is closed here. With
+// followDestinationLink false, a destination that is a symbolic link is refused.
+//
+// With a request (--to), the source is converted only when it is in the other state: one
+// already in the asked state is copied through the same safe replacement, passed through
+// to standard output, or, converted onto itself, left untouched; one whose state cannot
+// be told is refused before any destination is opened. request->done says which.
+std::optional<Failure> ConvertFile(const std::string& source, const std::string& destination,
+                                   std::intptr_t sourceHandle = -1, bool followDestinationLink = true,
+                                   StateRequest* request = nullptr);

@@ -1,8 +1,11 @@
 // What the command line asks for, once parsed and checked.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "TextState.h"
 
 // The name the program goes by in its messages.
 inline constexpr const char* kProgramName = "velmoran-endecode";
@@ -14,6 +17,7 @@ enum class Mode {
   SourceToDestination,  // SOURCE DEST
   InPlace,              // -i FILE...
   IntoFolder,           // -o DIR SOURCE...
+  Check,                // --check PATH...
 };
 
 struct Options {
@@ -22,4 +26,5 @@ struct Options {
   std::string outputFolder;        // with Mode::IntoFolder
   bool recursive = false;
   bool verbose = false;
+  std::optional<TextState> target;  // --to: Plain or Encoded
 };

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "CommandLine.h"
 #include "ConvertFile.h"
+#include "FileIdentity.h"
 #include "FileTree.h"
+#include "LinkRule.h"
+#include "OutputPath.h"
 #include "Platform.h"
+#include "QuoteName.h"
+#include "SeenFiles.h"
+#include "StateCheck.h"
 #include "Utf8Path.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,48 +24,120 @@ class Conversions {
  public:
   explicit Conversions(const Options& options)
       : verbose_(options.verbose),
+        target_(options.target),
         // Standard output may carry the converted data; the names must not mix into it.
         verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) !=
                                options.paths.end()
                            ? TextStream::Error
                            : TextStream::Output) {}
 
-  void Convert(const std::string& source, const std::string& destination) {
-    if (const auto failure = ConvertFile(source, destination)) return Fail(*failure);
+  // Whether a path named on the command line may be followed if it is a link (LinkRule).
+  bool MayFollow(const std::string& path) {
+    if (path == kStandardStream) return true;
+    const std::string refusal = LinkRefusal(path);
+    if (!refusal.empty()) Fail({path, refusal});
+    return refusal.empty();
+  }
+
+  bool Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
+               bool followDestinationLink = true) {
+    std::optional<StateRequest> request;
+    if (target_) request = StateRequest{*target_, {}};
+    if (const auto failure = ConvertFile(source, destination, sourceHandle, followDestinationLink,
+                                         request ? &*request : nullptr)) {
+      Fail(*failure);
+      return false;
+    }
     if (verbose_ && !verboseBroken_) {
+      const std::string done = request ? ": " + request->done : "";
       const std::string reason =
-          WriteText(verboseStream_, SourceName(source) + " -> " + DestinationName(destination) + "\n");
+          WriteText(verboseStream_, QuoteName(SourceName(source)) + " -> " +
+                                        QuoteName(DestinationName(destination)) + done + "\n");
       if (!reason.empty()) {
         verboseBroken_ = true;
         Fail({verboseStream_ == TextStream::Output ? "standard output" : "standard error", reason});
       }
     }
+    return true;
   }
 
-  // Converts a file found under an output folder, making the folders it needs there.
-  void ConvertInto(const std::string& folder, const FoundFile& file) {
-    std::filesystem::path destination = FromUtf8(folder) / FromUtf8(file.relative);
-    destination.make_preferred();
+  // Converts a file in place, once per run. A file found inside a folder is replaced
+  // under its name, never through a link that took its place.
+  void ConvertInPlace(FoundFile& file) {
+    const auto identity = file.identity ? file.identity : IdentityOf(file.path);
+    if (Repeated(file.path, identity)) return;
+    // The file is replaced: it is its new identity that later names may reach. The old
+    // one is free, and a file made later may take it.
+    if (Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder))
+      seen_.Converted(IdentityOf(file.path), file.path);
+  }
+
+  // Converts every file that path names into folder, making the folders it needs there.
+  void ConvertInto(const std::string& folder, const std::string& path, bool recursive) {
+    if (!MayFollow(path)) return;
+    if (LiesOutside(folder, LastName(path))) return Fail({path, OutsideReason(folder)});
+    // One rule with or without -r: the folder must exist, so a mistyped name is caught.
     std::error_code error;
-    if (file.relative.find('/') != std::string::npos)
-      std::filesystem::create_directories(destination.parent_path(), error);
-    if (error) return Fail({Utf8(destination.parent_path()), error.message()});
-    Convert(file.path, Utf8(destination));
+    const fs::file_status status = fs::status(FromUtf8(folder), error);
+    if (!fs::is_directory(status)) {
+      const auto reason = fs::exists(status) ? std::make_error_code(std::errc::not_a_directory)
+                                             : std::make_error_code(std::errc::no_such_file_or_directory);
+      return Fail({Utf8(OutputPath(folder, LastName(path)).value_or(FromUtf8(folder))), reason.message()});
+    }
+    if (recursive && fs::is_directory(FromUtf8(path), error) && IsInside(path, folder))
+      return Fail({path, "is the output folder or inside it"});
+    FindFiles(
+        path, recursive, IdentityOf(folder), [&](FoundFile& file) { ConvertFoundInto(folder, file); },
+        [&](const Failure& failure) { Fail(failure); });
   }
 
   void Fail(const Failure& failure) {
     failed_ = true;
     WriteText(TextStream::Error,
-              std::string(kProgramName) + ": " + failure.path + ": " + failure.reason + "\n");
+              std::string(kProgramName) + ": " + QuoteName(failure.path) + ": " + failure.reason + "\n");
   }
 
   int ExitStatus() const { return failed_ ? kExitFailure : kExitSuccess; }
 
  private:
+  // Whether the file was converted already in this run, which is then said.
+  bool Repeated(const std::string& path, const std::optional<FileIdentity>& identity) {
+    const std::string earlier = seen_.ConvertedAs(identity);
+    if (earlier.empty()) return false;
+    Fail({path, "same file as " + QuoteName(earlier) + "; converted once"});
+    return true;
+  }
+
+  static std::string OutsideReason(const std::string& folder) {
+    return "its output would lie outside " + QuoteName(folder);
+  }
+
+  void ConvertFoundInto(const std::string& folder, FoundFile& file) {
+    const auto identity = file.identity ? file.identity : IdentityOf(file.path);
+    if (Repeated(file.path, identity)) return;
+    const auto output = OutputPath(folder, file.relative);
+    if (!output) return Fail({file.path, OutsideReason(folder)});
+    const std::string destination = Utf8(*output);
+    const auto existing = IdentityOf(destination);
+    if (existing && existing == identity)
+      return Fail({file.path, "is its own output (-i converts in place)"});
+    if (const std::string from = seen_.WrittenFrom(existing); !from.empty())
+      return Fail({file.path,
+                   "its output " + QuoteName(destination) + " was already written from " + QuoteName(from)});
+    std::error_code error;
+    if (file.relative.find('/') != std::string::npos) fs::create_directories(output->parent_path(), error);
+    if (error) return Fail({Utf8(output->parent_path()), error.message()});
+    if (!Convert(file.path, destination, std::exchange(file.handle, -1))) return;
+    seen_.Converted(identity, file.path);
+    seen_.Written(IdentityOf(destination), file.path);
+  }
+
   bool verbose_;
+  std::optional<TextState> target_;
   TextStream verboseStream_;
   bool verboseBroken_ = false;
   bool failed_ = false;
+  SeenFiles seen_;
 };
 
 }  // namespace
@@ -66,20 +147,23 @@ int Run(const Options& options) {
   const auto fail = [&](const Failure& failure) { conversions.Fail(failure); };
   switch (options.mode) {
     case Mode::SourceToDestination:
-      conversions.Convert(options.paths.at(0), options.paths.at(1));
+      if (conversions.MayFollow(options.paths.at(0)) && conversions.MayFollow(options.paths.at(1)))
+        conversions.Convert(options.paths.at(0), options.paths.at(1));
       break;
     case Mode::InPlace:
       for (const auto& path : options.paths)
-        FindFiles(
-            path, options.recursive,
-            [&](const FoundFile& file) { conversions.Convert(file.path, file.path); }, fail);
+        if (conversions.MayFollow(path))
+          FindFiles(
+              path, options.recursive, std::nullopt,
+              [&](FoundFile& file) { conversions.ConvertInPlace(file); }, fail);
       break;
     case Mode::IntoFolder:
+      if (!conversions.MayFollow(options.outputFolder)) break;
       for (const auto& path : options.paths)
-        FindFiles(
-            path, options.recursive,
-            [&](const FoundFile& file) { conversions.ConvertInto(options.outputFolder, file); }, fail);
+        conversions.ConvertInto(options.outputFolder, path, options.recursive);
       break;
+    case Mode::Check:
+      return CheckStates(options);
   }
   return conversions.ExitStatus();
 }

@@ -1,0 +1,15 @@
+// POSIX: the one temporary file that has a name at this moment, so that a signal handler
+// can remove it before the program ends (a kill that cannot be caught leaves it).
+#pragma once
+
+// Remembers the temporary file name in folder (a descriptor), replacing any earlier one.
+void RegisterTemporary(int folder, const char* name);
+// Forgets it: it was renamed into place or removed.
+void ForgetTemporary();
+// Removes the registered file, if any. Async-signal-safe.
+void RemoveTemporary();
+
+// Removes the registered file on SIGINT, SIGTERM and SIGHUP, then ends the program by the
+// same signal, so that its status stays the usual one. A signal ignored at start (nohup)
+// stays ignored.
+void RemoveTemporaryOnSignals();
