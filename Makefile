@@ -1,9 +1,10 @@
 # Front door.
 #   make test   install what is missing, build every preset, run every test
 #   make run    build and start the desktop tool (under Wine on Linux)
+#   make web    the web page, one self-contained file (build/web/index.html)
 #   make release  the zip of the 32-bit programs and the README (build/win32/release)
 #   make package  the Debian package of velmoran-endecode (build/package)
-.PHONY: all test run release package deps native win64 win32 bench clean
+.PHONY: all test run release package deps native win64 win32 bench web clean
 
 all: native win64 win32
 
@@ -28,12 +29,16 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 
-test: native win64 win32 bench package
+web: deps
+	web/build build/web
+
+test: native win64 win32 bench package web
 	ctest --preset native
 	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
 	tests/package/check-package build/package
+	tests/web/test-page build/web/index.html build/web-test build/web-test/screenshot.png
 	scripts/test-win32
 
 # Only the program it starts: the tests are not needed to run the tool. Once configured,

@@ -30,6 +30,9 @@ constexpr EnDecodeKernel kKernels[] = {
     {"avx2", EnDecodeAvx2, HasAvx2},
     {"avx512bw", EnDecodeAvx512, HasAvx512},
 #endif
+#if defined(__wasm_simd128__)
+    {"wasm-simd128", EnDecodeWasmSimd, Always},
+#endif
 };
 
 }  // namespace

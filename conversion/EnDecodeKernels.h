@@ -27,3 +27,7 @@ void EnDecodeSse2(std::uint8_t* buffer, std::size_t length);
 void EnDecodeAvx2(std::uint8_t* buffer, std::size_t length);
 void EnDecodeAvx512(std::uint8_t* buffer, std::size_t length);
 #endif
+
+#if defined(__wasm_simd128__)
+void EnDecodeWasmSimd(std::uint8_t* buffer, std::size_t length);
+#endif
