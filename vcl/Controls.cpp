@@ -20,11 +20,11 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 const TFont& TControl::EffectiveFont() const {
-  return (ParentFont && parent_ != nullptr) ? parent_->EffectiveFont() : Font;
+  return (parentFont_ && parent_ != nullptr) ? parent_->EffectiveFont() : font_;
 }
 
 TColor TControl::EffectiveColor() const {
-  return (ParentColor && parent_ != nullptr) ? parent_->EffectiveColor() : Color;
+  return (parentColor_ && parent_ != nullptr) ? parent_->EffectiveColor() : color_;
 }
 
 void* TControl::Handle() const { return handle_; }

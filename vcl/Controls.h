@@ -7,6 +7,9 @@
 #include "Graphics.h"
 
 class TWinControl;
+namespace vcl {
+class DescriptionAccess;
+}
 
 class TControl : public TComponent {
  public:
@@ -14,15 +17,18 @@ class TControl : public TComponent {
   ~TControl() override;
   std::string ClassName() const override;
 
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-  std::string Caption;
-  TColor Color = clBtnFace;
-  bool ParentColor = true;   // take the parent's colour; setting Color clears it
-  TFont Font;
-  bool ParentFont = true;    // take the parent's font; setting any Font property clears it
+  // The description's values, read-only here (see Vcl.h).
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::string& Caption() const { return caption_; }
+  TColor Color() const { return color_; }
+  // Take the parent's colour and font; a description that sets Color or a Font property
+  // clears them.
+  bool ParentColor() const { return parentColor_; }
+  const TFont& Font() const { return font_; }
+  bool ParentFont() const { return parentFont_; }
 
   TWinControl* Parent() const;
   void SetParent(TWinControl* parent);
@@ -36,6 +42,16 @@ class TControl : public TComponent {
 
  private:
   friend class TWinControl;
+  friend class vcl::DescriptionAccess;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  std::string caption_;
+  TColor color_ = clBtnFace;
+  bool parentColor_ = true;
+  TFont font_;
+  bool parentFont_ = true;
   TWinControl* parent_ = nullptr;
   void* handle_ = nullptr;
 };
@@ -46,6 +62,7 @@ class TWinControl : public TControl {
   ~TWinControl() override;
   std::string ClassName() const override;
 
+  // Read at each Tab key, and so live.
   int TabOrder = -1;  // -1: not given; the control then follows those that have one
   bool TabStop = true;
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <type_traits>
 
+#include "DescriptionAccess.h"
 #include "Dialogs.h"
 #include "StdCtrls.h"
 #include "Text.h"
@@ -15,6 +16,7 @@ using vcl::FormObject;
 using vcl::FormProperty;
 using vcl::FormValue;
 using Kind = FormValue::Kind;
+using Access = vcl::DescriptionAccess;
 
 // An error about one property; the loader puts the path in front.
 struct PropertyError {
@@ -148,28 +150,28 @@ void Add(PropertyTable& table, const char* name, Set set) {
 template <class Set>
 auto FontProperty(Set set) {
   return [set](TControl& c, const FormValue& v) {
-    if (c.ParentFont) {
-      c.Font = c.EffectiveFont();
-      c.ParentFont = false;
+    if (c.ParentFont()) {
+      Access::Font(c) = c.EffectiveFont();
+      Access::ParentFont(c) = false;
     }
-    set(c.Font, v);
+    set(Access::Font(c), v);
   };
 }
 
 const PropertyTable& ControlTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
-    Add<TControl>(t, "Left", [](TControl& c, const FormValue& v) { c.Left = AsInt(v); });
-    Add<TControl>(t, "Top", [](TControl& c, const FormValue& v) { c.Top = AsInt(v); });
-    Add<TControl>(t, "Width", [](TControl& c, const FormValue& v) { c.Width = AsCount(v); });
-    Add<TControl>(t, "Height", [](TControl& c, const FormValue& v) { c.Height = AsCount(v); });
-    Add<TControl>(t, "Caption", [](TControl& c, const FormValue& v) { c.Caption = AsString(v); });
+    Add<TControl>(t, "Left", [](TControl& c, const FormValue& v) { Access::Left(c) = AsInt(v); });
+    Add<TControl>(t, "Top", [](TControl& c, const FormValue& v) { Access::Top(c) = AsInt(v); });
+    Add<TControl>(t, "Width", [](TControl& c, const FormValue& v) { Access::Width(c) = AsCount(v); });
+    Add<TControl>(t, "Height", [](TControl& c, const FormValue& v) { Access::Height(c) = AsCount(v); });
+    Add<TControl>(t, "Caption", [](TControl& c, const FormValue& v) { Access::Caption(c) = AsString(v); });
     Add<TControl>(t, "Color", [](TControl& c, const FormValue& v) {
-      c.Color = AsColor(v);
-      c.ParentColor = false;
+      Access::Color(c) = AsColor(v);
+      Access::ParentColor(c) = false;
     });
-    Add<TControl>(t, "ParentColor", [](TControl& c, const FormValue& v) { c.ParentColor = AsBool(v); });
-    Add<TControl>(t, "ParentFont", [](TControl& c, const FormValue& v) { c.ParentFont = AsBool(v); });
+    Add<TControl>(t, "ParentColor", [](TControl& c, const FormValue& v) { Access::ParentColor(c) = AsBool(v); });
+    Add<TControl>(t, "ParentFont", [](TControl& c, const FormValue& v) { Access::ParentFont(c) = AsBool(v); });
     Add<TControl>(t, "Font.Name", FontProperty([](TFont& f, const FormValue& v) { f.Name = AsString(v); }));
     Add<TControl>(t, "Font.Height", FontProperty([](TFont& f, const FormValue& v) { f.Height = AsInt(v); }));
     Add<TControl>(t, "Font.Charset", FontProperty([](TFont& f, const FormValue& v) { f.Charset = AsCharset(v); }));
@@ -200,7 +202,7 @@ const PropertyTable& LabelTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &ControlTable();
-    Add<TLabel>(t, "AutoSize", [](TLabel& l, const FormValue& v) { l.AutoSize = AsBool(v); });
+    Add<TLabel>(t, "AutoSize", [](TLabel& l, const FormValue& v) { Access::AutoSize(l) = AsBool(v); });
     return t;
   }();
   return table;
@@ -227,10 +229,11 @@ const PropertyTable& MemoTable() {
     t.base = &WinControlTable();
     Add<TMemo>(t, "Lines.Strings", [](TMemo& m, const FormValue& v) {
       if (v.kind != Kind::List) Wrong(v, "a list ( ... ) of strings");
-      m.Lines.Clear();
-      for (const FormValue& item : v.items) m.Lines.Add(AsString(item));
+      TStrings& lines = Access::Lines(m);
+      lines.Clear();
+      for (const FormValue& item : v.items) lines.Add(AsString(item));
     });
-    Add<TMemo>(t, "ReadOnly", [](TMemo& m, const FormValue& v) { m.ReadOnly = AsBool(v); });
+    Add<TMemo>(t, "ReadOnly", [](TMemo& m, const FormValue& v) { Access::ReadOnly(m) = AsBool(v); });
     Add<TMemo>(t, "ImeName", [](TMemo& m, const FormValue& v) { m.ImeName = AsString(v); });
     return t;
   }();
@@ -241,11 +244,11 @@ const PropertyTable& FormTable() {
   static const PropertyTable table = [] {
     PropertyTable t;
     t.base = &ControlTable();
-    Add<TForm>(t, "ClientWidth", [](TForm& f, const FormValue& v) { f.ClientWidth = AsCount(v); });
-    Add<TForm>(t, "ClientHeight", [](TForm& f, const FormValue& v) { f.ClientHeight = AsCount(v); });
+    Add<TForm>(t, "ClientWidth", [](TForm& f, const FormValue& v) { Access::ClientWidth(f) = AsCount(v); });
+    Add<TForm>(t, "ClientHeight", [](TForm& f, const FormValue& v) { Access::ClientHeight(f) = AsCount(v); });
     Add<TForm>(t, "BorderStyle", [](TForm& f, const FormValue& v) {
       if (v.kind != Kind::Identifier) Wrong(v, "a border style");
-      f.BorderStyle = AsEnum<TFormBorderStyle>(v.text, {{"bsNone", TFormBorderStyle::bsNone},
+      Access::BorderStyle(f) = AsEnum<TFormBorderStyle>(v.text, {{"bsNone", TFormBorderStyle::bsNone},
                                                         {"bsSingle", TFormBorderStyle::bsSingle},
                                                         {"bsSizeable", TFormBorderStyle::bsSizeable},
                                                         {"bsDialog", TFormBorderStyle::bsDialog},
@@ -253,16 +256,17 @@ const PropertyTable& FormTable() {
                                                         {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}});
     });
     Add<TForm>(t, "BorderIcons", [](TForm& f, const FormValue& v) {
-      f.BorderIcons = AsSet<TBorderIcon>(v, {{"biSystemMenu", TBorderIcon::biSystemMenu},
+      Access::BorderIcons(f) = AsSet<TBorderIcon>(v, {{"biSystemMenu", TBorderIcon::biSystemMenu},
                                              {"biMinimize", TBorderIcon::biMinimize},
                                              {"biMaximize", TBorderIcon::biMaximize},
                                              {"biHelp", TBorderIcon::biHelp}});
     });
     Add<TForm>(t, "PixelsPerInch", [](TForm& f, const FormValue& v) {
-      f.PixelsPerInch = AsInt(v);
-      if (f.PixelsPerInch <= 0) throw PropertyError{"must be positive"};
+      const int ppi = AsInt(v);
+      if (ppi <= 0) throw PropertyError{"must be positive"};
+      Access::PixelsPerInch(f) = ppi;
     });
-    Add<TForm>(t, "TextHeight", [](TForm& f, const FormValue& v) { f.TextHeight = AsCount(v); });
+    Add<TForm>(t, "TextHeight", [](TForm& f, const FormValue& v) { Access::TextHeight(f) = AsCount(v); });
     return t;
   }();
   return table;

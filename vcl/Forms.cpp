@@ -1,8 +1,12 @@
 #include "Forms.h"
 
+#include "DescriptionAccess.h"
+
+using vcl::DescriptionAccess;
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
-  ParentColor = false;
-  ParentFont = false;
+  DescriptionAccess::ParentColor(*this) = false;
+  DescriptionAccess::ParentFont(*this) = false;
   TabStop = false;
 }
 

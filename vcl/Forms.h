@@ -18,13 +18,13 @@ class TForm : public TWinControl {
   ~TForm() override;
   std::string ClassName() const override;
 
-  int ClientWidth = 0;
-  int ClientHeight = 0;
-  TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
-  TBorderIcons BorderIcons = {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
-                              TBorderIcon::biMaximize};
-  int PixelsPerInch = 96;  // the resolution the layout was made for
-  int TextHeight = 0;      // the height of the digit 0 in the form's font there; 0: unknown
+  // The description's values, read-only here (see Vcl.h).
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  const TBorderIcons& BorderIcons() const { return borderIcons_; }
+  int PixelsPerInch() const { return pixelsPerInch_; }  // the resolution the layout was made for
+  int TextHeight() const { return textHeight_; }  // the digit 0's height in the form's font there; 0: unknown
 
   // The platform part's window object, destroyed with the form (before its components).
   void AttachWindow(std::unique_ptr<TObject> window);
@@ -36,6 +36,13 @@ class TForm : public TWinControl {
 
  private:
   friend class TFormLoader;
+  friend class vcl::DescriptionAccess;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+  TBorderIcons borderIcons_ = {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+  int pixelsPerInch_ = 96;
+  int textHeight_ = 0;
   std::unique_ptr<TObject> window_;
 };
 

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "DescriptionAccess.h"
 #include "Text.h"
 
 namespace vcl {
@@ -57,25 +56,39 @@ int ScaledFontHeight(int fontHeight, int screenPpi, int designPpi) {
   return MulDivRound(fontHeight, screenPpi, designPpi);
 }
 
+void ScaleFontsToScreen(TForm& form, int screenPpi) {
+  const int design = form.PixelsPerInch();
+  if (screenPpi == design) return;
+  TFont& formFont = DescriptionAccess::Font(form);
+  formFont.Height = ScaledFontHeight(formFont.Height, screenPpi, design);
+  for (TControl* control : form.Controls()) {
+    if (control->ParentFont()) continue;
+    TFont& font = DescriptionAccess::Font(*control);
+    font.Height = ScaledFontHeight(font.Height, screenPpi, design);
+  }
+}
+
 bool RescaleForm(TForm& form, int measuredTextHeight) {
-  const int design = form.TextHeight;
+  const int design = form.TextHeight();
   if (design <= 0 || measuredTextHeight <= 0 || measuredTextHeight == design) return false;
   auto scale = [&](int& value) { value = MulDivRound(value, measuredTextHeight, design); };
-  scale(form.ClientWidth);
-  scale(form.ClientHeight);
+  scale(DescriptionAccess::ClientWidth(form));
+  scale(DescriptionAccess::ClientHeight(form));
   for (TControl* control : form.Controls()) {
-    scale(control->Left);
-    scale(control->Top);
-    scale(control->Width);
-    scale(control->Height);
+    scale(DescriptionAccess::Left(*control));
+    scale(DescriptionAccess::Top(*control));
+    scale(DescriptionAccess::Width(*control));
+    scale(DescriptionAccess::Height(*control));
   }
   return true;
 }
 
 bool FitLabelToText(TLabel& label, int textWidth, int textHeight) {
-  if (!label.AutoSize || (textWidth <= label.Width && textHeight <= label.Height)) return false;
-  label.Width = std::max(label.Width, textWidth);
-  label.Height = std::max(label.Height, textHeight);
+  if (!label.AutoSize() || (textWidth <= label.Width() && textHeight <= label.Height())) return false;
+  int& width = DescriptionAccess::Width(label);
+  int& height = DescriptionAccess::Height(label);
+  width = std::max(width, textWidth);
+  height = std::max(height, textHeight);
   return true;
 }
 

@@ -25,6 +25,10 @@ int MulDivRound(int value, int numerator, int denominator);
 // The form's font height on a screen of screenPpi pixels per inch.
 int ScaledFontHeight(int fontHeight, int screenPpi, int designPpi);
 
+// The form's font and the fonts its controls set themselves (not ParentFont), made for
+// the form's PixelsPerInch, scaled to a screen of screenPpi pixels per inch.
+void ScaleFontsToScreen(TForm& form, int screenPpi);
+
 // When the digit 0 of the (already resolution-scaled) font is measuredTextHeight high
 // rather than the form's TextHeight, the client size and every control's position and
 // size are multiplied by measured/TextHeight; the form's own position is kept. Returns

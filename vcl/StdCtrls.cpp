@@ -1,5 +1,9 @@
 #include "StdCtrls.h"
 
+#include "DescriptionAccess.h"
+
+using vcl::DescriptionAccess;
+
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {}
 
 std::string TLabel::ClassName() const { return "TLabel"; }
@@ -13,8 +17,8 @@ void TButton::Click() {
 }
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
-  Color = clWindow;
-  ParentColor = false;
+  DescriptionAccess::Color(*this) = clWindow;
+  DescriptionAccess::ParentColor(*this) = false;
 }
 
 std::string TMemo::ClassName() const { return "TMemo"; }

@@ -11,7 +11,11 @@ class TLabel : public TControl {
   std::string ClassName() const override;
 
   // The label grows to its caption's extent in its font when its window is made.
-  bool AutoSize = true;
+  bool AutoSize() const { return autoSize_; }
+
+ private:
+  friend class vcl::DescriptionAccess;
+  bool autoSize_ = true;
 };
 
 class TButton : public TWinControl {
@@ -29,8 +33,14 @@ class TMemo : public TWinControl {
   explicit TMemo(TComponent* AOwner);
   std::string ClassName() const override;
 
-  TStrings Lines;
-  bool ReadOnly = false;
-  // The input method to switch to while the memo has the focus (see InputMethod.h).
+  const TStrings& Lines() const { return lines_; }
+  bool ReadOnly() const { return readOnly_; }
+  // The input method to switch to while the memo has the focus (see InputMethod.cpp);
+  // read each time the memo gains or loses the focus, and so live.
   std::string ImeName;
+
+ private:
+  friend class vcl::DescriptionAccess;
+  TStrings lines_;
+  bool readOnly_ = false;
 };

@@ -18,12 +18,19 @@
 // Read and ignored (the designer's own): OldCreateOrder of a form, Left and Top of a dialog.
 // Every published field a form declares must be filled by a component of its description.
 //
-// What the fields are: the model's public fields of controls and forms (positions, sizes,
-// captions, colours, fonts, Lines, ReadOnly, TabOrder, border style) are the description's
-// values. The window and its controls are made from them once, in CreateForm; setting one
-// afterwards does not reach the window. Read when used, and so live: a button's OnClick,
-// a dialog's FileName and Options, a memo's ImeName, a control's TabStop and TabOrder for
-// Tab navigation, and the application's Title and InitProc.
+// What the values are: in this layout, captions and options live in the form description,
+// not in code. The description's values of controls and forms (positions, sizes,
+// captions, colours, fonts, ParentColor, ParentFont, AutoSize, Lines, ReadOnly,
+// ClientWidth, ClientHeight, BorderStyle, BorderIcons, PixelsPerInch, TextHeight) are
+// private data with const getters. Only the form loader writes them; the rules that run
+// when the window is made (fonts scaled to the screen, rescaling, label fitting) adjust
+// them, and the classes' constructors set their defaults, all through DescriptionAccess.h.
+// The window is made from them once, in CreateForm; `Button1->Caption = "x"` does not
+// compile. Public fields, read when used and so live when code sets them at run time: a
+// component's Name (FindComponent), a button's OnClick (each click), a dialog's FileName
+// and Options (each Execute), a memo's ImeName (each focus change), a control's TabStop
+// and TabOrder (each Tab key and first focus), and the application's Title (Run, message
+// boxes) and InitProc (Initialize).
 #pragma once
 
 #include "Classes.h"

@@ -92,16 +92,11 @@ void FormWindow::Rescale() {
   HDC screen = GetDC(nullptr);
   const int screenPpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  if (screenPpi != form_.PixelsPerInch) {
-    form_.Font.Height = ScaledFontHeight(form_.Font.Height, screenPpi, form_.PixelsPerInch);
-    for (TControl* control : form_.Controls())
-      if (!control->ParentFont)
-        control->Font.Height = ScaledFontHeight(control->Font.Height, screenPpi, form_.PixelsPerInch);
-  }
-  RescaleForm(form_, DigitHeight(FontFor(form_.Font)));
+  ScaleFontsToScreen(form_, screenPpi);
+  RescaleForm(form_, DigitHeight(FontFor(form_.Font())));
   for (TControl* control : form_.Controls())
     if (auto* label = dynamic_cast<TLabel*>(control)) {
-      const SIZE text = TextExtent(FontFor(label->EffectiveFont()), Wide(label->Caption));
+      const SIZE text = TextExtent(FontFor(label->EffectiveFont()), Wide(label->Caption()));
       FitLabelToText(*label, text.cx, text.cy);
     }
 }
@@ -123,10 +118,10 @@ void FormWindow::Create(HWND owner) {
   }
   Rescale();
   const FormStyles styles = StylesOf(form_);
-  RECT outer{0, 0, form_.ClientWidth, form_.ClientHeight};
+  RECT outer{0, 0, form_.ClientWidth(), form_.ClientHeight()};
   AdjustWindowRectEx(&outer, styles.style, FALSE, styles.exStyle);
-  window_ = CreateWindowExW(styles.exStyle, className.c_str(), Wide(form_.Caption).c_str(), styles.style,
-                            form_.Left, form_.Top, outer.right - outer.left, outer.bottom - outer.top, owner,
+  window_ = CreateWindowExW(styles.exStyle, className.c_str(), Wide(form_.Caption()).c_str(), styles.style,
+                            form_.Left(), form_.Top(), outer.right - outer.left, outer.bottom - outer.top, owner,
                             nullptr, instance, this);
   if (window_ == nullptr) throw Exception("Cannot create the window of " + form_.Name);
   Forms()[window_] = this;
@@ -143,8 +138,8 @@ void FormWindow::ApplyClientSize() {
   RECT outer{};
   GetClientRect(window_, &client);
   GetWindowRect(window_, &outer);
-  const int dx = form_.ClientWidth - (client.right - client.left);
-  const int dy = form_.ClientHeight - (client.bottom - client.top);
+  const int dx = form_.ClientWidth() - (client.right - client.left);
+  const int dy = form_.ClientHeight() - (client.bottom - client.top);
   if (dx != 0 || dy != 0)
     SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + dx, outer.bottom - outer.top + dy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -152,10 +147,10 @@ void FormWindow::ApplyClientSize() {
 
 void FormWindow::CreateChild(TControl& control, int id) {
   const ChildClass kind = ChildClassOf(control);
-  std::string text = control.Caption;
-  if (auto* memo = dynamic_cast<TMemo*>(&control)) text = memo->Lines.Text();
-  HWND child = CreateWindowExW(kind.exStyle, kind.windowClass, Wide(text).c_str(), kind.style, control.Left,
-                               control.Top, control.Width, control.Height, window_,
+  std::string text = control.Caption();
+  if (auto* memo = dynamic_cast<TMemo*>(&control)) text = memo->Lines().Text();
+  HWND child = CreateWindowExW(kind.exStyle, kind.windowClass, Wide(text).c_str(), kind.style, control.Left(),
+                               control.Top(), control.Width(), control.Height(), window_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                nullptr);
   if (child == nullptr) throw Exception("Cannot create the window of " + form_.Name + "." + control.Name);
@@ -233,7 +228,7 @@ LRESULT FormWindow::OnCtlColor(HDC dc, HWND child) {
 LRESULT FormWindow::OnEraseBackground(HDC dc) {
   RECT client{};
   GetClientRect(window_, &client);
-  FillRect(dc, &client, BrushFor(form_.Color));
+  FillRect(dc, &client, BrushFor(form_.Color()));
   return 1;
 }
 

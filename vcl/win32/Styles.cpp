@@ -3,11 +3,13 @@
 namespace vcl::win32 {
 
 // A label is a static control, a button a push button, a memo a multi-line edit.
+// WS_TABSTOP mirrors TabStop as the window is made; the form's own Tab navigation reads
+// TabStop itself each time.
 ChildClass ChildClassOf(const TControl& control) {
   constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   if (auto* memo = dynamic_cast<const TMemo*>(&control)) {
     DWORD style = child | ES_MULTILINE | ES_AUTOVSCROLL | ES_LEFT;
-    if (memo->ReadOnly) style |= ES_READONLY;
+    if (memo->ReadOnly()) style |= ES_READONLY;
     if (memo->TabStop) style |= WS_TABSTOP;
     return {L"EDIT", style, WS_EX_CLIENTEDGE};
   }
@@ -22,7 +24,7 @@ FormStyles StylesOf(const TForm& form) {
   DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   DWORD exStyle = WS_EX_CONTROLPARENT;
   bool boxesAllowed = true;
-  switch (form.BorderStyle) {
+  switch (form.BorderStyle()) {
     case TFormBorderStyle::bsNone:
       style |= WS_POPUP;
       boxesAllowed = false;
@@ -49,10 +51,10 @@ FormStyles StylesOf(const TForm& form) {
       boxesAllowed = false;
       break;
   }
-  if (form.BorderStyle != TFormBorderStyle::bsNone && form.BorderIcons.count(TBorderIcon::biSystemMenu)) {
+  if (form.BorderStyle() != TFormBorderStyle::bsNone && form.BorderIcons().count(TBorderIcon::biSystemMenu)) {
     style |= WS_SYSMENU;
-    if (boxesAllowed && form.BorderIcons.count(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
-    if (boxesAllowed && form.BorderIcons.count(TBorderIcon::biMaximize)) style |= WS_MAXIMIZEBOX;
+    if (boxesAllowed && form.BorderIcons().count(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
+    if (boxesAllowed && form.BorderIcons().count(TBorderIcon::biMaximize)) style |= WS_MAXIMIZEBOX;
   }
   return {style, exStyle};
 }

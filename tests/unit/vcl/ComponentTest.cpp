@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "FormLoader.h"
 #include "Vcl.h"
 
 namespace {
@@ -86,20 +87,79 @@ TEST(Component, TabListPutsGivenOrdersFirstThenCreationOrderAndSkipsNonStops) {
   EXPECT_EQ(form.TabList(), (std::vector<TWinControl*>{first, second, unordered1, unordered2}));
 }
 
+class TTwoLabels : public TForm {
+ public:
+  TLabel* Inherits = nullptr;
+  TLabel* Own = nullptr;
+  explicit TTwoLabels(TComponent* Owner) : TForm(Owner) {}
+  std::string ClassName() const override { return "TTwoLabels"; }
+
+ protected:
+  void DeclarePublished(TPublished& published) override {
+    published.Field("Inherits", Inherits);
+    published.Field("Own", Own);
+  }
+};
+
 TEST(Component, FontAndColourFollowTheParentUntilSet) {
-  TForm form(nullptr);
-  form.Font.Name = "Tahoma";
-  form.Color = clWhite;
-  TLabel label(nullptr);
-  label.SetParent(&form);
-  EXPECT_EQ(label.EffectiveFont().Name, "Tahoma");
-  EXPECT_EQ(label.EffectiveColor(), clWhite);
-  label.ParentFont = false;
-  label.ParentColor = false;
-  EXPECT_EQ(label.EffectiveFont().Name, "MS Sans Serif");
-  EXPECT_EQ(label.EffectiveColor(), clBtnFace);
-  label.SetParent(nullptr);
+  TTwoLabels form(nullptr);
+  TFormLoader::Load(form, R"(object Form: TTwoLabels
+    Font.Name = 'Tahoma'
+    Color = clWhite
+    object Inherits: TLabel
+    end
+    object Own: TLabel
+      ParentFont = False
+      ParentColor = False
+    end
+  end)");
+  EXPECT_EQ(form.Inherits->EffectiveFont().Name, "Tahoma");
+  EXPECT_EQ(form.Inherits->EffectiveColor(), clWhite);
+  EXPECT_EQ(form.Own->EffectiveFont().Name, "MS Sans Serif");
+  EXPECT_EQ(form.Own->EffectiveColor(), clBtnFace);
 }
+
+// The description's values are the loader's to write: code that changes one after the
+// window is made, expecting the window to follow, does not compile. What is read when
+// used stays a field that code may set.
+template <class C>
+concept CaptionSettable = requires(C& c) { c.Caption = std::string("x"); } ||
+                          requires(C& c) { c.Caption() = std::string("x"); };
+template <class C>
+concept PlaceSettable = requires(C& c) { c.Left = 1; } || requires(C& c) { c.Left() = 1; };
+template <class C>
+concept FontSettable = requires(C& c) { c.Font.Height = 1; } || requires(C& c) { c.Font().Height = 1; };
+template <class C>
+concept LinesSettable = requires(C& c) { c.Lines.Add("x"); } || requires(C& c) { c.Lines().Add("x"); };
+template <class C>
+concept ReadOnlySettable = requires(C& c) { c.ReadOnly = true; } || requires(C& c) { c.ReadOnly() = true; };
+template <class C>
+concept AutoSizeSettable = requires(C& c) { c.AutoSize = true; } || requires(C& c) { c.AutoSize() = true; };
+template <class C>
+concept ClientWidthSettable = requires(C& c) { c.ClientWidth = 1; } || requires(C& c) { c.ClientWidth() = 1; };
+template <class C>
+concept BorderStyleSettable = requires(C& c) { c.BorderStyle = TFormBorderStyle::bsNone; } ||
+                              requires(C& c) { c.BorderStyle() = TFormBorderStyle::bsNone; };
+
+static_assert(!CaptionSettable<TButton> && !CaptionSettable<TLabel> && !CaptionSettable<TForm>);
+static_assert(!PlaceSettable<TButton> && !FontSettable<TMemo> && !FontSettable<TForm>);
+static_assert(!LinesSettable<TMemo> && !ReadOnlySettable<TMemo> && !AutoSizeSettable<TLabel>);
+static_assert(!ClientWidthSettable<TForm> && !BorderStyleSettable<TForm>);
+
+static_assert(requires(TButton& b) { b.OnClick = TNotifyEvent(); });
+static_assert(requires(TMemo& m) { m.ImeName = std::string("x"); });
+static_assert(requires(TButton& b) {
+  b.TabOrder = 1;
+  b.TabStop = false;
+});
+static_assert(requires(TOpenDialog& d) {
+  d.FileName = std::string("x");
+  d.Options = TOpenOptions();
+});
+static_assert(requires(TApplication& a) {
+  a.Title = std::string("x");
+  a.InitProc = nullptr;
+});
 
 TEST(Component, ExceptionCarriesItsMessage) {
   const Exception error("Form1.Button1.OnClick: no handler");

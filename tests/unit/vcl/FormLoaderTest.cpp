@@ -68,17 +68,17 @@ TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
   TFormLoader::Load(form, MainFormDescription());
 
   EXPECT_EQ(form.Name, "Form1");
-  EXPECT_EQ(form.Left, 192);
-  EXPECT_EQ(form.Top, 107);
-  EXPECT_EQ(form.ClientWidth, 268);
-  EXPECT_EQ(form.ClientHeight, 116);
-  EXPECT_EQ(form.BorderStyle, TFormBorderStyle::bsToolWindow);
-  EXPECT_EQ(form.BorderIcons, TBorderIcons{TBorderIcon::biSystemMenu});
-  EXPECT_EQ(form.Caption, "Velmoran Text En/Decoder");
-  EXPECT_EQ(form.Color, clBtnFace);
-  EXPECT_EQ(form.Font, (TFont{"MS Sans Serif", -11, DEFAULT_CHARSET, clWindowText, {}}));
-  EXPECT_EQ(form.PixelsPerInch, 96);
-  EXPECT_EQ(form.TextHeight, 13);
+  EXPECT_EQ(form.Left(), 192);
+  EXPECT_EQ(form.Top(), 107);
+  EXPECT_EQ(form.ClientWidth(), 268);
+  EXPECT_EQ(form.ClientHeight(), 116);
+  EXPECT_EQ(form.BorderStyle(), TFormBorderStyle::bsToolWindow);
+  EXPECT_EQ(form.BorderIcons(), TBorderIcons{TBorderIcon::biSystemMenu});
+  EXPECT_EQ(form.Caption(), "Velmoran Text En/Decoder");
+  EXPECT_EQ(form.Color(), clBtnFace);
+  EXPECT_EQ(form.Font(), (TFont{"MS Sans Serif", -11, DEFAULT_CHARSET, clWindowText, {}}));
+  EXPECT_EQ(form.PixelsPerInch(), 96);
+  EXPECT_EQ(form.TextHeight(), 13);
 
   // Components in the order written, owned by the form, bound to the published fields.
   ASSERT_EQ(form.ComponentCount(), 5);
@@ -90,25 +90,25 @@ TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
   ASSERT_NE(form.SaveDialog1, nullptr);
   EXPECT_EQ(form.Controls().size(), 3u);  // the dialogs are not controls
 
-  EXPECT_EQ(form.Label1->Caption, "only for personal purpose.");
-  EXPECT_TRUE(form.Label1->AutoSize);
-  EXPECT_EQ((std::array{form.Label1->Left, form.Label1->Top, form.Label1->Width, form.Label1->Height}),
+  EXPECT_EQ(form.Label1->Caption(), "only for personal purpose.");
+  EXPECT_TRUE(form.Label1->AutoSize());
+  EXPECT_EQ((std::array{form.Label1->Left(), form.Label1->Top(), form.Label1->Width(), form.Label1->Height()}),
             (std::array{8, 96, 121, 13}));
-  EXPECT_EQ(form.Button1->Caption, "Start En/Decode");
+  EXPECT_EQ(form.Button1->Caption(), "Start En/Decode");
   EXPECT_EQ(form.Button1->TabOrder, 0);
-  EXPECT_EQ((std::array{form.Memo1->Left, form.Memo1->Top, form.Memo1->Width, form.Memo1->Height}),
+  EXPECT_EQ((std::array{form.Memo1->Left(), form.Memo1->Top(), form.Memo1->Width(), form.Memo1->Height()}),
             (std::array{4, 1, 257, 79}));
-  EXPECT_TRUE(form.Memo1->ReadOnly);
+  EXPECT_TRUE(form.Memo1->ReadOnly());
   EXPECT_EQ(form.Memo1->TabOrder, 1);
   EXPECT_EQ(form.Memo1->ImeName,
             "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xEC\x9E\x85\xEB\xA0\xA5 "
             "\xEC\x8B\x9C\xEC\x8A\xA4\xED\x85\x9C (IME 2000)");
-  ASSERT_EQ(form.Memo1->Lines.Count(), 5);
-  EXPECT_EQ(form.Memo1->Lines[0], "This tool can encode and decode text in velmoran.");
-  EXPECT_EQ(form.Memo1->Lines[1], "Tested with korean clients.");
-  EXPECT_EQ(form.Memo1->Lines[2], "");
-  EXPECT_FALSE(form.Memo1->Lines[3].empty()) << "the credit line";
-  EXPECT_EQ(form.Memo1->Lines[4], "If you want to contact me please PM to me. :D");
+  ASSERT_EQ(form.Memo1->Lines().Count(), 5);
+  EXPECT_EQ(form.Memo1->Lines()[0], "This tool can encode and decode text in velmoran.");
+  EXPECT_EQ(form.Memo1->Lines()[1], "Tested with korean clients.");
+  EXPECT_EQ(form.Memo1->Lines()[2], "");
+  EXPECT_FALSE(form.Memo1->Lines()[3].empty()) << "the credit line";
+  EXPECT_EQ(form.Memo1->Lines()[4], "If you want to contact me please PM to me. :D");
   EXPECT_EQ(form.OpenDialog1->Options,
             (TOpenOptions{TOpenOption::ofHideReadOnly, TOpenOption::ofAllowMultiSelect,
                           TOpenOption::ofFileMustExist, TOpenOption::ofEnableSizing}));
@@ -119,8 +119,8 @@ TEST(FormLoader, BuildsTheMainFormWithEveryProperty) {
   EXPECT_EQ(form.SaveDialog1->NameBufferSize(), 260);
 
   // The children inherit the form's font; the tab order starts at the button.
-  EXPECT_TRUE(form.Button1->ParentFont);
-  EXPECT_EQ(&form.Button1->EffectiveFont(), &form.Font);
+  EXPECT_TRUE(form.Button1->ParentFont());
+  EXPECT_EQ(&form.Button1->EffectiveFont(), &form.Font());
   EXPECT_EQ(form.Label1->EffectiveColor(), clBtnFace);
   EXPECT_EQ(form.Memo1->EffectiveColor(), clWindow);
   EXPECT_EQ(form.TabList(), (std::vector<TWinControl*>{form.Button1, form.Memo1}));
@@ -144,7 +144,7 @@ TEST(FormLoader, AChildThatSetsAFontPropertyStartsFromTheInheritedFont) {
       ParentFont = True
     end
   end)");
-  EXPECT_FALSE(form.Label1->ParentFont);
+  EXPECT_FALSE(form.Label1->ParentFont());
   EXPECT_EQ(form.Label1->EffectiveFont(),
             (TFont{"Tahoma", -13, DEFAULT_CHARSET, clWindowText, {TFontStyle::fsBold, TFontStyle::fsItalic}}));
   EXPECT_EQ(form.Button1->EffectiveFont().Height, -13);  // ParentFont = True given afterwards
@@ -273,7 +273,7 @@ TEST(FormLoader, NamesAreComparedIgnoringCase) {
     end
   end)");
   ASSERT_NE(form.Button1, nullptr);
-  EXPECT_EQ(form.BorderStyle, TFormBorderStyle::bsToolWindow);
+  EXPECT_EQ(form.BorderStyle(), TFormBorderStyle::bsToolWindow);
   form.Button1->Click();
   EXPECT_EQ(form.clicks, 1);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "FormLoader.h"
 #include "Vcl.h"
 
 namespace {
@@ -61,20 +62,55 @@ TEST(Rules, FontHeightFollowsTheScreenResolution) {
   EXPECT_EQ(ScaledFontHeight(-11, 72, 96), -8);
 }
 
+// A form laid out as the main form's description lays it out, with one label and one
+// button, built by the loader as every form is.
 class TScaled : public TForm {
  public:
-  explicit TScaled() : TForm(nullptr) {
-    ClientWidth = 268;
-    ClientHeight = 116;
-    Left = 192;
-    Top = 107;
-    TextHeight = 13;
-    label = new TLabel(this);
-    label->SetParent(this);
-    label->Left = 8, label->Top = 96, label->Width = 121, label->Height = 13;
+  explicit TScaled(int textHeight = 13, bool labelAutoSize = true, const std::string& labelFont = "")
+      : TForm(nullptr) {
+    TFormLoader::Load(*this, R"(object Scaled: TScaled
+      Left = 192
+      Top = 107
+      ClientWidth = 268
+      ClientHeight = 116
+      Font.Height = -11
+      PixelsPerInch = 96
+      TextHeight = )" + std::to_string(textHeight) + R"(
+      object Label1: TLabel
+        Left = 8
+        Top = 96
+        Width = 121
+        Height = 13
+        AutoSize = )" + (labelAutoSize ? "True" : "False") + "\n" + labelFont + R"(
+      end
+      object Button1: TButton
+      end
+    end)");
   }
-  TLabel* label;
+  std::string ClassName() const override { return "TScaled"; }
+  TLabel* label = nullptr;
+  TButton* button = nullptr;
+
+ protected:
+  void DeclarePublished(TPublished& published) override {
+    published.Field("Label1", label);
+    published.Field("Button1", button);
+  }
 };
+
+TEST(Rules, FontsMadeForOneResolutionAreScaledToTheScreens) {
+  TScaled same(13, true, "Font.Height = -20");
+  ScaleFontsToScreen(same, 96);
+  EXPECT_EQ(same.Font().Height, -11);
+  EXPECT_EQ(same.label->Font().Height, -20);
+
+  TScaled larger(13, true, "Font.Height = -20");
+  ScaleFontsToScreen(larger, 120);
+  EXPECT_EQ(larger.Font().Height, -14);
+  EXPECT_EQ(larger.label->Font().Height, -25) << "a font of the control's own";
+  EXPECT_TRUE(larger.button->ParentFont());
+  EXPECT_EQ(larger.button->EffectiveFont().Height, -14) << "an inherited font follows the form's";
+}
 
 TEST(Rules, RescalingMultipliesSizesByTheMeasuredHeightButKeepsThePosition) {
   struct Case {
@@ -92,18 +128,17 @@ TEST(Rules, RescalingMultipliesSizesByTheMeasuredHeightButKeepsThePosition) {
     SCOPED_TRACE(c.measured);
     TScaled form;
     EXPECT_EQ(RescaleForm(form, c.measured), c.scaled);
-    EXPECT_EQ(form.ClientWidth, c.clientWidth);
-    EXPECT_EQ(form.ClientHeight, c.clientHeight);
-    EXPECT_EQ(form.label->Left, c.labelLeft);
-    EXPECT_EQ(form.label->Top, c.labelTop);
-    EXPECT_EQ(form.label->Width, c.labelWidth);
-    EXPECT_EQ(form.Left, 192);
-    EXPECT_EQ(form.Top, 107);
+    EXPECT_EQ(form.ClientWidth(), c.clientWidth);
+    EXPECT_EQ(form.ClientHeight(), c.clientHeight);
+    EXPECT_EQ(form.label->Left(), c.labelLeft);
+    EXPECT_EQ(form.label->Top(), c.labelTop);
+    EXPECT_EQ(form.label->Width(), c.labelWidth);
+    EXPECT_EQ(form.Left(), 192);
+    EXPECT_EQ(form.Top(), 107);
   }
-  TScaled unknown;
-  unknown.TextHeight = 0;
+  TScaled unknown(0);
   EXPECT_FALSE(RescaleForm(unknown, 16));
-  EXPECT_EQ(unknown.ClientWidth, 268);
+  EXPECT_EQ(unknown.ClientWidth(), 268);
 }
 
 TEST(Rules, AnAutoSizedLabelOnlyEverGrowsToItsText) {
@@ -124,11 +159,11 @@ TEST(Rules, AnAutoSizedLabelOnlyEverGrowsToItsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TLabel label(nullptr);
-    label.Left = 8, label.Top = 96, label.Width = 121, label.Height = 13;
-    label.AutoSize = c.autoSize;
+    TScaled form(13, c.autoSize);
+    TLabel& label = *form.label;
     EXPECT_EQ(FitLabelToText(label, c.textWidth, c.textHeight), c.grew);
-    EXPECT_EQ((std::array{label.Left, label.Top, label.Width, label.Height}), (std::array{8, 96, c.width, c.height}));
+    EXPECT_EQ((std::array{label.Left(), label.Top(), label.Width(), label.Height()}),
+              (std::array{8, 96, c.width, c.height}));
   }
 }
 
