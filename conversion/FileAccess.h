@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "WriteBack.h"
+
 // A file read as raw bytes, from start to end.
 class SourceFile {
  public:
@@ -73,4 +75,6 @@ class DestinationFile {
   std::string target_;      // the file that is replaced (a link's target)
   std::string temporary_;
   std::string error_;
+  WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early
+  std::int64_t written_ = 0;
 };

@@ -205,7 +205,9 @@ bool DestinationFile::Reserve(std::int64_t size) {
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
+    // A temporary file is written up to each piece's end, then the piece goes to disk.
+    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : std::int64_t{1} << 30;
+    const std::size_t ask = static_cast<std::size_t>(std::min(count - done, room));
     const ssize_t put = write(static_cast<int>(handle_), data + done, ask);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
@@ -213,6 +215,8 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
       return false;
     }
     done += put;
+    written_ += put;
+    if (replacing_ && !writeBack_.Advance(handle_, written_, error_)) return false;
   }
   return true;
 }
@@ -220,8 +224,10 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
 bool DestinationFile::Commit() {
   const int fd = static_cast<int>(handle_);
   struct stat info;
-  // Pipes, terminals and devices cannot be synced; a regular file must reach the disk.
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
+  // disk. Standard output is handed its bytes as by any filter: whoever opened it decides
+  // whether they must be on disk, and syncing it could flush other writers' data too.
+  const bool regular = ownsHandle_ && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (regular && fsync(fd) != 0) {
     error_ = Reason(errno);
     Discard();
@@ -261,5 +267,6 @@ void DestinationFile::Discard() {
   ownsHandle_ = false;
   if (replacing_) unlink(temporary_.c_str());
   replacing_ = false;
-  temporary_.clear();
+  temporary_.clear();  writeBack_ = WriteBack();
+  written_ = 0;
 }

@@ -195,7 +195,9 @@ bool DestinationFile::Reserve(std::int64_t size) {
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>(count - done, kMaxChunk));
+    // A temporary file is written up to each piece's end, then the piece goes to disk.
+    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : kMaxChunk;
+    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>({count - done, kMaxChunk, room}));
     DWORD put = 0;
     if (!WriteFile(AsHandle(handle_), data + done, ask, &put, nullptr) || put == 0) {
       const DWORD error = GetLastError();
@@ -203,13 +205,16 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
       return false;
     }
     done += put;
+    written_ += put;
+    if (replacing_ && !writeBack_.Advance(handle_, written_, error_)) return false;
   }
   return true;
 }
 
 bool DestinationFile::Commit() {
   HANDLE file = AsHandle(handle_);
-  if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
+  // Standard output is handed its bytes as by any filter; only a file of ours is flushed.
+  if (ownsHandle_ && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
     error_ = SystemReason(GetLastError());
     Discard();
     return false;
@@ -248,5 +253,6 @@ void DestinationFile::Discard() {
   ownsHandle_ = false;
   if (replacing_) DeleteFileW(Wide(temporary_).c_str());
   replacing_ = false;
-  temporary_.clear();
+  temporary_.clear();  writeBack_ = WriteBack();
+  written_ = 0;
 }
