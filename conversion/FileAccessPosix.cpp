@@ -267,6 +267,7 @@ void DestinationFile::Discard() {
   ownsHandle_ = false;
   if (replacing_) unlink(temporary_.c_str());
   replacing_ = false;
-  temporary_.clear();  writeBack_ = WriteBack();
+  temporary_.clear();
+  writeBack_ = WriteBack();
   written_ = 0;
 }

@@ -253,6 +253,7 @@ void DestinationFile::Discard() {
   ownsHandle_ = false;
   if (replacing_) DeleteFileW(Wide(temporary_).c_str());
   replacing_ = false;
-  temporary_.clear();  writeBack_ = WriteBack();
+  temporary_.clear();
+  writeBack_ = WriteBack();
   written_ = 0;
 }

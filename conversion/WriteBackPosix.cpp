@@ -21,7 +21,8 @@ bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string&
     const off_t old = (piece - 2) * kPiece;
     // Waiting takes the file's write-back error, if any, so it is reported here.
     if (sync_file_range(fd, old, kPiece,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+        0) {
       error = std::strerror(errno);
       return false;
     }
