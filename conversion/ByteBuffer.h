@@ -12,9 +12,15 @@ class ByteBuffer {
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
+  // Grows or shrinks the block to size bytes, keeping its content up to the smaller size.
+  // False when the memory cannot be had; the block is then unchanged.
+  bool Resize(std::size_t size);
+
   std::uint8_t* Data() const { return data_; }
   explicit operator bool() const { return data_ != nullptr; }
 
  private:
   std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // Linux: the size of a block mapped directly, else 0
 };

@@ -20,6 +20,9 @@ class SourceFile {
   bool Open(const std::string& path);
   // Reads standard input instead of a file, as raw bytes.
   bool OpenStandardInput();
+  // Takes over a file that the caller has opened for reading (a descriptor on POSIX, a
+  // HANDLE on Windows), closing it when done.
+  void Adopt(std::intptr_t handle);
   // The size in bytes of a regular file; -1 for a pipe or device, whose size is unknown.
   std::int64_t Size();
   // Reads up to count bytes, fewer only at the end of the data. Returns the number of
@@ -38,11 +41,15 @@ class SourceFile {
 // A destination that is replaced only once all of its new content is on disk: the bytes
 // go to a new temporary file in the destination's folder, which Commit flushes and moves
 // over the destination. Until then the destination keeps its old content, and on any
-// failure, or without Commit, the temporary file is removed.
+// failure, or without Commit, the temporary file is removed. On Linux the temporary file
+// has no name until Commit (O_TMPFILE), so not even a kill leaves it behind; where a
+// temporary file has a name, it follows TemporaryName's pattern.
 //
 // A read-only file or a directory is refused. A symbolic link has its target replaced
-// and stays a link. An existing file keeps its permissions. A destination that exists
-// but is not a regular file (a device, a pipe) is written directly.
+// and stays a link. An existing file keeps its permissions, and on POSIX its ACL and
+// extended attributes (Commit is refused rather than widen access). A destination that
+// exists but is not a regular file (a device, a pipe, /dev/stdout on a pipe) is written
+// directly through the name given.
 class DestinationFile {
  public:
   DestinationFile() = default;
@@ -50,7 +57,8 @@ class DestinationFile {
   DestinationFile(const DestinationFile&) = delete;
   DestinationFile& operator=(const DestinationFile&) = delete;
 
-  bool Open(const std::string& path);
+  // With followLink false, a symbolic link at path is refused instead of followed.
+  bool Open(const std::string& path, bool followLink = true);
   // Writes to standard output instead, as raw bytes.
   bool OpenStandardOutput();
   // Reserves disk space for size bytes ahead of the writes, where the file system can: a
@@ -73,7 +81,9 @@ class DestinationFile {
   bool targetExisted_ = false;
   std::uint32_t targetAttributes_ = 0;  // kept on Windows, where they are the permissions
   std::string target_;      // the file that is replaced (a link's target)
-  std::string temporary_;
+  std::intptr_t folder_ = -1;  // POSIX: the target's folder, which the temporary file is in
+  bool unnamed_ = false;       // POSIX: the temporary file has no name yet (O_TMPFILE)
+  std::string temporary_;      // the temporary file's name, once it has one
   std::string error_;
   WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early
   std::int64_t written_ = 0;

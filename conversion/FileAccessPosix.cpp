@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "CopyAccess.h"
 #include "FileAccess.h"
+#include "TemporaryCleanup.h"
+#include "TemporaryName.h"
 
 namespace {
 
@@ -49,10 +53,81 @@ bool ResolveLinks(std::string path, std::string& resolved, int& error) {
   return false;
 }
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+bool Failed(std::string& reason, int error) {
+  reason = Reason(error);
+  return false;
+}
+
+// Holds off the signals whose handlers remove the registered temporary file, while a
+// temporary file gets a name and is registered: a name made is then always a name known.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+constexpr int kNameAttempts = 100;
+
+// A new named temporary file for target in folder; its name goes to name.
+int CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    SignalsHeld held;
+    name = TemporaryName(BaseName(target));
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      RegisterTemporary(folder, name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A new temporary file without a name (O_TMPFILE), or -1 with errno. Naming it later goes
+// through /proc/self/fd, so without /proc (a bare chroot) a named file is used instead.
+int CreateUnnamedTemporary(int folder, mode_t mode) {
+#if defined(O_TMPFILE)
+  if (access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+  (void)folder;
+  (void)mode;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// Whether a failed O_TMPFILE means only that the file system or kernel lacks it.
+bool UnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Gives the unnamed file fd a temporary name in folder, for the rename into place.
+bool NameUnnamed(int fd, int folder, const std::string& target, std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    SignalsHeld held;
+    name = TemporaryName(BaseName(target));
+    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      RegisterTemporary(folder, name.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 }  // namespace
@@ -67,14 +142,21 @@ bool SourceFile::Open(const std::string& path) {
     return false;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error_ = Reason(S_ISDIR(info.st_mode) ? EISDIR : errno);
+  const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    error_ = Reason(error);
     close(fd);
     return false;
   }
   handle_ = fd;
   ownsHandle_ = true;
   return true;
+}
+
+void SourceFile::Adopt(std::intptr_t handle) {
+  Close();
+  handle_ = handle;
+  ownsHandle_ = true;
 }
 
 bool SourceFile::OpenStandardInput() {
@@ -121,63 +203,60 @@ void SourceFile::Close() {
 
 DestinationFile::~DestinationFile() { Discard(); }
 
-bool DestinationFile::Open(const std::string& path) {
+bool DestinationFile::Open(const std::string& path, bool followLink) {
   Discard();
-  if (path.empty()) {
-    error_ = Reason(ENOENT);
-    return false;
-  }
-  int error = 0;
-  if (!ResolveLinks(path, target_, error)) {
-    error_ = Reason(error);
-    return false;
-  }
+  if (path.empty()) return Failed(error_, ENOENT);
   struct stat info;
-  targetExisted_ = stat(target_.c_str(), &info) == 0;
-  if (!targetExisted_ && errno != ENOENT) {
-    error_ = Reason(errno);
-    return false;
-  }
-  mode_t mode = 0666 & ~CurrentUmask();
-  if (targetExisted_) {
-    if (S_ISDIR(info.st_mode)) {
-      error_ = Reason(EISDIR);
-      return false;
-    }
+  const int found = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+  if (found != 0 && errno != ENOENT) return Failed(error_, errno);
+  if (found == 0) {
+    if (S_ISLNK(info.st_mode)) return Failed(error_, ELOOP);
+    if (S_ISDIR(info.st_mode)) return Failed(error_, EISDIR);
     if (!S_ISREG(info.st_mode)) {
-      // A device or a pipe cannot be replaced; it takes the bytes as they come.
-      const int fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0) {
-        error_ = Reason(errno);
-        return false;
-      }
+      // A device, a pipe or a socket cannot be replaced; it takes the bytes as they come,
+      // through the name given (/dev/stdout and /proc/self/fd/N reach the open stream).
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+      if (fd < 0) return Failed(error_, errno);
       handle_ = fd;
       ownsHandle_ = true;
       return true;
     }
-    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-      error_ = Reason(errno);
-      return false;
-    }
-    mode = info.st_mode & 07777;
   }
-  std::string name = Folder(target_) + "/." + BaseName(target_) + ".XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  int error = 0;
+  if (!followLink)
+    target_ = path;
+  else if (!ResolveLinks(path, target_, error))
+    return Failed(error_, error);
+  targetExisted_ = stat(target_.c_str(), &info) == 0;
+  if (!targetExisted_ && errno != ENOENT) return Failed(error_, errno);
+  if (targetExisted_ && S_ISDIR(info.st_mode)) return Failed(error_, EISDIR);
+  if (targetExisted_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Failed(error_, errno);
+
+  const int folder = open(Folder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return Failed(error_, errno);
+  folder_ = folder;
+  // A new file gets 0666 less the umask from the kernel (and the folder's default ACL);
+  // a replacement starts private and then takes the old file's permissions.
+  const mode_t mode = targetExisted_ ? 0600 : 0666;
+  int fd = CreateUnnamedTemporary(folder, mode);
+  unnamed_ = fd >= 0;
+  if (fd < 0 && UnnamedUnsupported(errno)) fd = CreateNamedTemporary(folder, target_, mode, temporary_);
   if (fd < 0) {
-    error_ = Reason(errno);
-    return false;
+    error = errno;
+    Discard();
+    return Failed(error_, error);
   }
   handle_ = fd;
   ownsHandle_ = true;
   replacing_ = true;
-  temporary_ = name;
-  if (targetExisted_ && geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
+  if (!targetExisted_) return true;
+  if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
     // Keeping the owner is a courtesy; the content is what matters.
   }
-  if (fchmod(fd, mode) != 0) {
-    error_ = Reason(errno);
+  error = fchmod(fd, info.st_mode & 07777) != 0 ? errno : CopyAccess(target_.c_str(), fd);
+  if (error != 0) {
     Discard();
-    return false;
+    return Failed(error_, error);
   }
   return true;
 }
@@ -237,6 +316,15 @@ bool DestinationFile::Commit() {
     handle_ = -1;
     return true;
   }
+  const int folder = static_cast<int>(folder_);
+  if (replacing_ && unnamed_) {
+    if (!NameUnnamed(fd, folder, target_, temporary_)) {
+      error_ = Reason(errno);
+      Discard();
+      return false;
+    }
+    unnamed_ = false;
+  }
   handle_ = -1;
   ownsHandle_ = false;
   if (close(fd) != 0) {
@@ -245,19 +333,17 @@ bool DestinationFile::Commit() {
     return false;
   }
   if (!replacing_) return true;
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (renameat(folder, temporary_.c_str(), folder, BaseName(target_).c_str()) != 0) {
     error_ = Reason(errno);
     Discard();
     return false;
   }
+  ForgetTemporary();
   replacing_ = false;
   temporary_.clear();
   // The rename itself is made durable by syncing the folder; not every file system can.
-  const int folder = open(Folder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  fsync(folder);
+  Discard();
   return true;
 }
 
@@ -265,8 +351,14 @@ void DestinationFile::Discard() {
   if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = -1;
   ownsHandle_ = false;
-  if (replacing_) unlink(temporary_.c_str());
+  if (replacing_ && !temporary_.empty()) {
+    unlinkat(static_cast<int>(folder_), temporary_.c_str(), 0);
+    ForgetTemporary();
+  }
+  if (folder_ >= 0) close(static_cast<int>(folder_));
+  folder_ = -1;
   replacing_ = false;
+  unnamed_ = false;
   temporary_.clear();
   writeBack_ = WriteBack();
   written_ = 0;

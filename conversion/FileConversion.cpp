@@ -1,5 +1,6 @@
 #include "FileConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -9,15 +10,37 @@
 
 namespace {
 
+constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
+
+// Reads a source whose size is not known beforehand (a pipe, a device, a file of the
+// system that reads as 0 bytes but has content) to the end of its data, into a buffer
+// grown as it fills. Returns the size, or -1 when the data is kMaxSize bytes or more, the
+// memory cannot be had, or a read fails.
+std::int64_t ReadToEnd(SourceFile& source, ByteBuffer& buffer) {
+  std::int64_t capacity = 1 << 16, size = 0;
+  if (!buffer.Resize(static_cast<std::size_t>(capacity))) return -1;
+  for (;;) {
+    const std::int64_t got = source.Read(buffer.Data() + size, capacity - size);
+    if (got < 0) return -1;
+    size += got;
+    if (size < capacity) return size;  // Read stops short only at the end of the data
+    if (capacity > kMaxSize) return -1;
+    capacity = std::min(capacity * 2, kMaxSize + 1);
+    if (!buffer.Resize(static_cast<std::size_t>(capacity))) return -1;
+  }
+}
+
 ConversionOutcome Convert(const std::string& sourcePath, const std::string& destinationPath) {
-  // The whole source in memory, or nothing: a source that cannot be measured, is 2 GiB or
-  // more, cannot be given a buffer or reads short is not taken in at all.
+  // The whole source in memory, or nothing: a source of 2 GiB or more, or one that cannot
+  // be given a buffer or reads short, is not taken in at all.
   SourceFile source;
   if (!source.Open(sourcePath)) return ConversionOutcome::SourceNotOpened;
-  const std::int64_t size = source.Size();
-  if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) return ConversionOutcome::SourceNotOpened;
-  ByteBuffer buffer(static_cast<std::size_t>(size));
-  if (!buffer || source.Read(buffer.Data(), size) != size) return ConversionOutcome::SourceNotOpened;
+  std::int64_t size = source.Size();
+  if (size > kMaxSize) return ConversionOutcome::SourceNotOpened;
+  ByteBuffer buffer(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+  if (!buffer) return ConversionOutcome::SourceNotOpened;
+  if (size > 0 && source.Read(buffer.Data(), size) != size) return ConversionOutcome::SourceNotOpened;
+  if (size <= 0 && (size = ReadToEnd(source, buffer)) < 0) return ConversionOutcome::SourceNotOpened;
   source.Close();
 
   EnDecodeBuffer(buffer.Data(), static_cast<std::int32_t>(size));

@@ -1,0 +1,10 @@
+// POSIX: the one temporary file that has a name at this moment, so that a signal handler
+// can remove it before the program ends (a kill that cannot be caught leaves it).
+#pragma once
+
+// Remembers the temporary file name in folder (a descriptor), replacing any earlier one.
+void RegisterTemporary(int folder, const char* name);
+// Forgets it: it was renamed into place or removed.
+void ForgetTemporary();
+// Removes the registered file, if any. Async-signal-safe.
+void RemoveTemporary();
