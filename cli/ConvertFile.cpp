@@ -12,18 +12,23 @@ std::string DestinationName(const std::string& destination) {
   return destination == kStandardStream ? "standard output" : destination;
 }
 
-std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath) {
+namespace {
+
+// Converts source into destination, which is left open for the caller to commit; bytes is
+// the source's size where it has one. On failure the destination's temporary file goes
+// when it is destroyed.
+std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const std::string& destinationPath,
+                                          DestinationFile& destination, std::int64_t& bytes) {
   SourceFile source;
   const bool sourceOpened =
       sourcePath == kStandardStream ? source.OpenStandardInput() : source.Open(sourcePath);
   if (!sourceOpened) return Failure{SourceName(sourcePath), source.Error()};
 
-  DestinationFile destination;
   const bool destinationOpened = destinationPath == kStandardStream ? destination.OpenStandardOutput()
                                                                     : destination.Open(destinationPath);
   if (!destinationOpened) return Failure{DestinationName(destinationPath), destination.Error()};
 
-  // On failure the destination's destructor removes its temporary file.
+  bytes = source.Size();
   switch (EnDecodeStream(source, destination)) {
     case StreamFailure::Source:
       return Failure{SourceName(sourcePath), source.Error()};
@@ -34,6 +39,28 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
   }
   // Windows replaces a file only once nobody has it open, and the source may be it.
   source.Close();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath) {
+  DestinationFile destination;
+  std::int64_t bytes = 0;
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, destination, bytes)) return failure;
   if (!destination.Commit()) return Failure{DestinationName(destinationPath), destination.Error()};
   return std::nullopt;
+}
+
+void ConvertFileInBatch(DurableBatch& batch, const std::string& sourcePath,
+                        const std::string& destinationPath,
+                        const std::function<void(const std::optional<Failure>&)>& done) {
+  auto destination = std::make_unique<DestinationFile>();
+  std::int64_t bytes = 0;
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, *destination, bytes))
+    return done(failure);
+  const std::string name = DestinationName(destinationPath);
+  batch.Add(std::move(destination), bytes > 0 ? bytes : 0, [name, done](const std::string& reason) {
+    done(reason.empty() ? std::nullopt : std::optional<Failure>(Failure{name, reason}));
+  });
 }

@@ -14,7 +14,8 @@ namespace {
 class Conversions {
  public:
   explicit Conversions(const Options& options)
-      : verbose_(options.verbose),
+      : batched_(options.mode != Mode::SourceToDestination),
+        verbose_(options.verbose),
         // Standard output may carry the converted data; the names must not mix into it.
         verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) !=
                                options.paths.end()
@@ -22,7 +23,19 @@ class Conversions {
                            : TextStream::Output) {}
 
   void Convert(const std::string& source, const std::string& destination) {
-    if (const auto failure = ConvertFile(source, destination)) return Fail(*failure);
+    if (!batched_) return Finished(source, destination, ConvertFile(source, destination));
+    ConvertFileInBatch(batch_, source, destination, [this, source, destination](const auto& failure) {
+      Finished(source, destination, failure);
+    });
+  }
+
+  // Puts the files still waiting in the batch in place; their outcomes are told then.
+  void Complete() { batch_.Complete(); }
+
+  // Tells the outcome of one conversion: a line on standard error for a failure, and the
+  // verbose line for a file now in place and on disk.
+  void Finished(const std::string& source, const std::string& destination, const std::optional<Failure>& failure) {
+    if (failure) return Fail(*failure);
     if (verbose_ && !verboseBroken_) {
       const std::string reason =
           WriteText(verboseStream_, SourceName(source) + " -> " + DestinationName(destination) + "\n");
@@ -53,6 +66,9 @@ class Conversions {
   int ExitStatus() const { return failed_ ? kExitFailure : kExitSuccess; }
 
  private:
+  // Many files are put in place in batches, a single SOURCE DEST by itself.
+  bool batched_;
+  DurableBatch batch_;
   bool verbose_;
   TextStream verboseStream_;
   bool verboseBroken_ = false;
@@ -81,5 +97,6 @@ int Run(const Options& options) {
             [&](const FoundFile& file) { conversions.ConvertInto(options.outputFolder, file); }, fail);
       break;
   }
+  conversions.Complete();
   return conversions.ExitStatus();
 }

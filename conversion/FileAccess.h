@@ -66,9 +66,15 @@ class DestinationFile {
   bool Reserve(std::int64_t size);
   // Writes all count bytes, or fails.
   bool Write(const std::uint8_t* data, std::int64_t count);
+  // Who brings the new content and its name to disk: Commit itself, or a DurableBatch
+  // that flushes the whole file system before and after.
+  enum class Flush { Now, ByCaller };
   // Flushes the data to disk and puts it in place. False if any step fails, in which case
-  // the destination is as it was before Open.
-  bool Commit();
+  // the destination is as it was before Open. With Flush::ByCaller, Commit only puts the
+  // file in place: the caller has brought its data to disk and brings the rename there.
+  bool Commit(Flush flush = Flush::Now);
+  // The open file (a descriptor on POSIX, a HANDLE on Windows), until Commit or Discard.
+  std::intptr_t Handle() const { return handle_; }
   // Gives up: removes the temporary file and leaves the destination as it was.
   void Discard();
 

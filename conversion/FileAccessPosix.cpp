@@ -300,13 +300,13 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   return true;
 }
 
-bool DestinationFile::Commit() {
+bool DestinationFile::Commit(Flush flush) {
   const int fd = static_cast<int>(handle_);
   struct stat info;
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. Standard output is handed its bytes as by any filter: whoever opened it decides
   // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = ownsHandle_ && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = flush == Flush::Now && ownsHandle_ && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (regular && fsync(fd) != 0) {
     error_ = Reason(errno);
     Discard();
@@ -342,7 +342,7 @@ bool DestinationFile::Commit() {
   replacing_ = false;
   temporary_.clear();
   // The rename itself is made durable by syncing the folder; not every file system can.
-  fsync(folder);
+  if (flush == Flush::Now) fsync(folder);
   Discard();
   return true;
 }

@@ -211,10 +211,10 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   return true;
 }
 
-bool DestinationFile::Commit() {
+bool DestinationFile::Commit(Flush flush) {
   HANDLE file = AsHandle(handle_);
   // Standard output is handed its bytes as by any filter; only a file of ours is flushed.
-  if (ownsHandle_ && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
+  if (flush == Flush::Now && ownsHandle_ && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
     error_ = SystemReason(GetLastError());
     Discard();
     return false;
