@@ -14,11 +14,10 @@ std::string DestinationName(const std::string& destination) {
 
 namespace {
 
-// Converts source into destination, which is left open for the caller to commit; bytes is
-// the source's size where it has one. On failure the destination's temporary file goes
-// when it is destroyed.
+// Converts source into destination, which is left open for the caller to commit. On
+// failure the destination's temporary file goes when it is destroyed.
 std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const std::string& destinationPath,
-                                          DestinationFile& destination, std::int64_t& bytes) {
+                                          DestinationFile& destination) {
   SourceFile source;
   const bool sourceOpened =
       sourcePath == kStandardStream ? source.OpenStandardInput() : source.Open(sourcePath);
@@ -28,7 +27,6 @@ std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const s
                                                                     : destination.Open(destinationPath);
   if (!destinationOpened) return Failure{DestinationName(destinationPath), destination.Error()};
 
-  bytes = source.Size();
   switch (EnDecodeStream(source, destination)) {
     case StreamFailure::Source:
       return Failure{SourceName(sourcePath), source.Error()};
@@ -46,8 +44,7 @@ std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const s
 
 std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath) {
   DestinationFile destination;
-  std::int64_t bytes = 0;
-  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, destination, bytes)) return failure;
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, destination)) return failure;
   if (!destination.Commit()) return Failure{DestinationName(destinationPath), destination.Error()};
   return std::nullopt;
 }
@@ -56,11 +53,10 @@ void ConvertFileInBatch(DurableBatch& batch, const std::string& sourcePath,
                         const std::string& destinationPath,
                         const std::function<void(const std::optional<Failure>&)>& done) {
   auto destination = std::make_unique<DestinationFile>();
-  std::int64_t bytes = 0;
-  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, *destination, bytes))
-    return done(failure);
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, *destination)) return done(failure);
   const std::string name = DestinationName(destinationPath);
-  batch.Add(std::move(destination), bytes > 0 ? bytes : 0, [name, done](const std::string& reason) {
+  const std::int64_t bytes = destination->Written();
+  batch.Add(std::move(destination), bytes, [name, done](const std::string& reason) {
     done(reason.empty() ? std::nullopt : std::optional<Failure>(Failure{name, reason}));
   });
 }

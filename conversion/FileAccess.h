@@ -73,6 +73,8 @@ class DestinationFile {
   // the destination is as it was before Open. With Flush::ByCaller, Commit only puts the
   // file in place: the caller has brought its data to disk and brings the rename there.
   bool Commit(Flush flush = Flush::Now);
+  // The number of bytes written since Open.
+  std::int64_t Written() const { return written_; }
   // The open file (a descriptor on POSIX, a HANDLE on Windows), until Commit or Discard.
   std::intptr_t Handle() const { return handle_; }
   // Gives up: removes the temporary file and leaves the destination as it was.

@@ -98,7 +98,8 @@ int CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std
 // through /proc/self/fd, so without /proc (a bare chroot) a named file is used instead.
 int CreateUnnamedTemporary(int folder, mode_t mode) {
 #if defined(O_TMPFILE)
-  if (access("/proc/self/fd", X_OK) != 0) {
+  static const bool procMounted = access("/proc/self/fd", X_OK) == 0;  // once per run
+  if (!procMounted) {
     errno = EOPNOTSUPP;
     return -1;
   }
@@ -113,6 +114,12 @@ int CreateUnnamedTemporary(int folder, mode_t mode) {
 
 // Whether a failed O_TMPFILE means only that the file system or kernel lacks it.
 bool UnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Gives the unnamed file fd the name of a file that does not exist yet.
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
 // Gives the unnamed file fd a temporary name in folder, for the rename into place.
 bool NameUnnamed(int fd, int folder, const std::string& target, std::string& name) {
@@ -317,6 +324,17 @@ bool DestinationFile::Commit(Flush flush) {
     return true;
   }
   const int folder = static_cast<int>(folder_);
+  // A new file takes its name directly, with no temporary name and no rename; should the
+  // name have appeared meanwhile, it is replaced like any existing destination.
+  if (replacing_ && unnamed_ && !targetExisted_ && LinkUnnamed(fd, folder, BaseName(target_))) {
+    handle_ = -1;
+    ownsHandle_ = false;
+    replacing_ = false;
+    if (close(fd) != 0) return Failed(error_, errno);
+    if (flush == Flush::Now) fsync(folder);
+    Discard();
+    return true;
+  }
   if (replacing_ && unnamed_) {
     if (!NameUnnamed(fd, folder, target_, temporary_)) {
       error_ = Reason(errno);

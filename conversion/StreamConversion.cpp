@@ -48,5 +48,7 @@ StreamFailure EnDecodeStream(SourceFile& source, DestinationFile& destination) {
     if (got == 0) return StreamFailure::None;
     EnDecodeBuffer(buffer, static_cast<std::int32_t>(got));
     if (!destination.Write(buffer, got)) return StreamFailure::Destination;
+    // A short read is the end of the data (SourceFile::Read), already seen there.
+    if (got < piece) return StreamFailure::None;
   }
 }
