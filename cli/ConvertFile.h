@@ -1,6 +1,7 @@
 // Converting one source into one destination, either of them possibly a standard stream.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,10 +22,17 @@ std::string DestinationName(const std::string& destination);
 // standard output). A file destination is replaced only once all of its new content is
 // on disk, so on failure it keeps its old content and the source is never changed; the
 // two may be the same file. Returns the failing path and reason, or nothing on success.
-std::optional<Failure> ConvertFile(const std::string& source, const std::string& destination);
+//
+// A standard stream that was closed when the program started is refused, and so is
+// standard output that is the source itself (it would grow without end). sourceHandle,
+// when not -1, is the source already open (FoundFile), and is closed here. With
+// followDestinationLink false, a destination that is a symbolic link is refused.
+std::optional<Failure> ConvertFile(const std::string& source, const std::string& destination,
+                                   std::intptr_t sourceHandle = -1, bool followDestinationLink = true);
 
 // As ConvertFile, for a run of many files: a file destination is handed to batch, which
 // puts it in place with others (DurableBatch.h), and done is called with the outcome once
 // it is known, at once for a failure before that.
 void ConvertFileInBatch(DurableBatch& batch, const std::string& source, const std::string& destination,
+                        std::intptr_t sourceHandle, bool followDestinationLink,
                         const std::function<void(const std::optional<Failure>&)>& done);

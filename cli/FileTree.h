@@ -1,22 +1,41 @@
 // Finding the files that a path on the command line names.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ConvertFile.h"
+#include "FileIdentity.h"
 
 struct FoundFile {
   std::string path;      // as it is opened (UTF-8)
   std::string relative;  // the name it goes under in an output folder, '/'-separated
+  // Found inside a folder: already opened for reading, without following a link, and
+  // checked to be a regular file (POSIX; a descriptor the callee may take over by setting
+  // -1). Otherwise -1, and the file is opened by its path.
+  std::intptr_t handle = -1;
+  bool inFolder = false;
+  std::optional<FileIdentity> identity;
 };
+
+// The last name of a path given on the command line, ignoring trailing separators.
+std::string LastName(const std::string& path);
 
 // Calls found for each file that path names. Without recursive, or when path is not a
 // folder, that is path itself under its own last name (a folder then fails when it is
 // opened, with the system's reason). With recursive and a folder, it is every regular
 // file in the folder and below, in name order, under the folder's name followed by the
-// path inside it. Symbolic links and special files found inside folders are passed over:
-// converting them would reach outside the tree. A folder that cannot be read calls
-// failed and the walk goes on with the rest.
-void FindFiles(const std::string& path, bool recursive, const std::function<void(const FoundFile&)>& found,
+// path inside it. Passed over inside folders: symbolic links and special files
+// (converting them would reach outside the tree), the temporary files of a conversion
+// (IsTemporaryName), and the folder skipped (the output folder). A folder that cannot be
+// read calls failed and the walk goes on with the rest.
+void FindFiles(const std::string& path, bool recursive, const std::optional<FileIdentity>& skipped,
+               const std::function<void(FoundFile&)>& found,
                const std::function<void(const Failure&)>& failed);
+
+// The walk of one folder, per platform (FileTreePosix.cpp, FileTreeWin32.cpp).
+void WalkFolder(const std::string& folder, const std::string& relative,
+                const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+                const std::function<void(const Failure&)>& failed);

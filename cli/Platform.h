@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-// Prepares the process before any work: on POSIX a closed pipe must make a write fail
-// (EPIPE) rather than end the program silently with SIGPIPE.
+// Prepares the process before any work. On POSIX: standard descriptors that are closed
+// are opened on /dev/null (no file may take their numbers); a closed pipe must make a
+// write fail (EPIPE) rather than end the program silently with SIGPIPE; SIGINT, SIGTERM
+// and SIGHUP remove the temporary file in hand before the program ends.
 void PrepareProcess();
+
+// Whether standard input or output was closed when the program started.
+bool StandardInputClosed();
+bool StandardOutputClosed();
 
 // The program's arguments in UTF-8, the first being its own name. On Windows they are
 // taken from the UTF-16 command line, so names outside the code page survive.

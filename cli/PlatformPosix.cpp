@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -5,8 +6,38 @@
 #include <cstring>
 
 #include "Platform.h"
+#include "TemporaryCleanup.h"
 
-void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+namespace {
+
+bool standardInputClosed = false;
+bool standardOutputClosed = false;
+
+// Opens a closed standard descriptor on /dev/null, so that no file the program opens
+// takes its number and is then read or written as that stream. True if it was closed.
+bool KeepTaken(int fd) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  if (opened >= 0 && opened != fd) {
+    dup2(opened, fd);
+    close(opened);
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrepareProcess() {
+  // In order: each open takes the lowest free number.
+  standardInputClosed = KeepTaken(STDIN_FILENO);
+  standardOutputClosed = KeepTaken(STDOUT_FILENO);
+  KeepTaken(STDERR_FILENO);
+  std::signal(SIGPIPE, SIG_IGN);
+  RemoveTemporaryOnSignals();
+}
+
+bool StandardInputClosed() { return standardInputClosed; }
+bool StandardOutputClosed() { return standardOutputClosed; }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 

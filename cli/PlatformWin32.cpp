@@ -8,6 +8,18 @@
 
 void PrepareProcess() {}
 
+namespace {
+
+bool Closed(DWORD stream) {
+  const HANDLE handle = GetStdHandle(stream);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool StandardInputClosed() { return Closed(STD_INPUT_HANDLE); }
+bool StandardOutputClosed() { return Closed(STD_OUTPUT_HANDLE); }
+
 std::vector<std::string> ProgramArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

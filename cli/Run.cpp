@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <utility>
 
 #include "CommandLine.h"
 #include "ConvertFile.h"
+#include "FileIdentity.h"
 #include "FileTree.h"
+#include "LinkRule.h"
+#include "OutputPath.h"
 #include "Platform.h"
+#include "QuoteName.h"
+#include "SeenFiles.h"
 #include "Utf8Path.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,57 +32,138 @@ class Conversions {
                            ? TextStream::Error
                            : TextStream::Output) {}
 
-  void Convert(const std::string& source, const std::string& destination) {
-    if (!batched_) return Finished(source, destination, ConvertFile(source, destination));
-    ConvertFileInBatch(batch_, source, destination, [this, source, destination](const auto& failure) {
-      Finished(source, destination, failure);
-    });
+  // Whether a path named on the command line may be followed if it is a link (LinkRule).
+  bool MayFollow(const std::string& path) {
+    if (path == kStandardStream) return true;
+    const std::string refusal = LinkRefusal(path);
+    if (!refusal.empty()) Fail({path, refusal});
+    return refusal.empty();
+  }
+
+  // Converts source into destination; converted is called once the new file is in place,
+  // which for a run of many files is when its batch completes.
+  void Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
+               bool followDestinationLink = true, std::function<void()> converted = {}) {
+    auto finished = [this, source, destination, converted](const std::optional<Failure>& failure) {
+      if (Finished(source, destination, failure) && converted) converted();
+    };
+    if (!batched_) return finished(ConvertFile(source, destination, sourceHandle, followDestinationLink));
+    ConvertFileInBatch(batch_, source, destination, sourceHandle, followDestinationLink, finished);
   }
 
   // Puts the files still waiting in the batch in place; their outcomes are told then.
   void Complete() { batch_.Complete(); }
 
   // Tells the outcome of one conversion: a line on standard error for a failure, and the
-  // verbose line for a file now in place and on disk.
-  void Finished(const std::string& source, const std::string& destination, const std::optional<Failure>& failure) {
-    if (failure) return Fail(*failure);
+  // verbose line for a file now in place and on disk. Returns whether it succeeded.
+  bool Finished(const std::string& source, const std::string& destination,
+                const std::optional<Failure>& failure) {
+    if (failure) {
+      Fail(*failure);
+      return false;
+    }
     if (verbose_ && !verboseBroken_) {
       const std::string reason =
-          WriteText(verboseStream_, SourceName(source) + " -> " + DestinationName(destination) + "\n");
+          WriteText(verboseStream_,
+                    QuoteName(SourceName(source)) + " -> " + QuoteName(DestinationName(destination)) + "\n");
       if (!reason.empty()) {
         verboseBroken_ = true;
         Fail({verboseStream_ == TextStream::Output ? "standard output" : "standard error", reason});
       }
     }
+    return true;
   }
 
-  // Converts a file found under an output folder, making the folders it needs there.
-  void ConvertInto(const std::string& folder, const FoundFile& file) {
-    std::filesystem::path destination = FromUtf8(folder) / FromUtf8(file.relative);
-    destination.make_preferred();
+  // Converts a file in place, once per run. A file found inside a folder is replaced
+  // under its name, never through a link that took its place.
+  void ConvertInPlace(FoundFile& file) {
+    const auto identity = file.identity ? file.identity : IdentityOf(file.path);
+    if (Repeated(file.path, identity)) return;
+    // Until its batch completes, later names reach the file's old identity; once it is
+    // replaced, its new one. The old identity stays known after that: in place, the only
+    // files made during the run that could take it over are our own converted ones.
+    seen_.Converted(identity, file.path);
+    const std::string path = file.path;
+    Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder,
+            [this, path] { seen_.Converted(IdentityOf(path), path); });
+  }
+
+  // Converts every file that path names into folder, making the folders it needs there.
+  void ConvertInto(const std::string& folder, const std::string& path, bool recursive) {
+    if (!MayFollow(path)) return;
+    if (LiesOutside(folder, LastName(path))) return Fail({path, OutsideReason(folder)});
+    // One rule with or without -r: the folder must exist, so a mistyped name is caught.
     std::error_code error;
-    if (file.relative.find('/') != std::string::npos)
-      std::filesystem::create_directories(destination.parent_path(), error);
-    if (error) return Fail({Utf8(destination.parent_path()), error.message()});
-    Convert(file.path, Utf8(destination));
+    const fs::file_status status = fs::status(FromUtf8(folder), error);
+    if (!fs::is_directory(status)) {
+      const auto reason = fs::exists(status) ? std::make_error_code(std::errc::not_a_directory)
+                                             : std::make_error_code(std::errc::no_such_file_or_directory);
+      return Fail({Utf8(OutputPath(folder, LastName(path)).value_or(FromUtf8(folder))), reason.message()});
+    }
+    if (recursive && fs::is_directory(FromUtf8(path), error) && IsInside(path, folder))
+      return Fail({path, "is the output folder or inside it"});
+    FindFiles(
+        path, recursive, IdentityOf(folder), [&](FoundFile& file) { ConvertFoundInto(folder, file); },
+        [&](const Failure& failure) { Fail(failure); });
   }
 
   void Fail(const Failure& failure) {
     failed_ = true;
     WriteText(TextStream::Error,
-              std::string(kProgramName) + ": " + failure.path + ": " + failure.reason + "\n");
+              std::string(kProgramName) + ": " + QuoteName(failure.path) + ": " + failure.reason + "\n");
   }
 
   int ExitStatus() const { return failed_ ? kExitFailure : kExitSuccess; }
 
  private:
+  // Whether the file was converted already in this run, which is then said.
+  bool Repeated(const std::string& path, const std::optional<FileIdentity>& identity) {
+    const std::string earlier = seen_.ConvertedAs(identity);
+    if (earlier.empty()) return false;
+    Fail({path, "same file as " + QuoteName(earlier) + "; converted once"});
+    return true;
+  }
+
+  static std::string OutsideReason(const std::string& folder) {
+    return "its output would lie outside " + QuoteName(folder);
+  }
+
+  void ConvertFoundInto(const std::string& folder, FoundFile& file) {
+    const auto identity = file.identity ? file.identity : IdentityOf(file.path);
+    if (Repeated(file.path, identity)) return;
+    const auto output = OutputPath(folder, file.relative);
+    if (!output) return Fail({file.path, OutsideReason(folder)});
+    const std::string destination = Utf8(*output);
+    const auto existing = IdentityOf(destination);
+    if (existing && existing == identity)
+      return Fail({file.path, "is its own output (-i converts in place)"});
+    std::string from = seen_.WrittenFrom(existing);
+    if (const auto output = outputs_.find(destination); from.empty() && output != outputs_.end())
+      from = output->second;
+    if (!from.empty())
+      return Fail({file.path,
+                   "its output " + QuoteName(destination) + " was already written from " + QuoteName(from)});
+    std::error_code error;
+    if (file.relative.find('/') != std::string::npos) fs::create_directories(output->parent_path(), error);
+    if (error) return Fail({Utf8(output->parent_path()), error.message()});
+    seen_.Converted(identity, file.path);
+    outputs_.emplace(destination, file.path);
+    const std::string source = file.path;
+    Convert(file.path, destination, std::exchange(file.handle, -1), true,
+            [this, destination, source] { seen_.Written(IdentityOf(destination), source); });
+  }
+
   // Many files are put in place in batches, a single SOURCE DEST by itself.
   bool batched_;
   DurableBatch batch_;
+  // Outputs handed to the batch, by name, with their sources: until the batch completes
+  // they have no identity there yet.
+  std::map<std::string, std::string> outputs_;
   bool verbose_;
   TextStream verboseStream_;
   bool verboseBroken_ = false;
   bool failed_ = false;
+  SeenFiles seen_;
 };
 
 }  // namespace
@@ -82,19 +173,20 @@ int Run(const Options& options) {
   const auto fail = [&](const Failure& failure) { conversions.Fail(failure); };
   switch (options.mode) {
     case Mode::SourceToDestination:
-      conversions.Convert(options.paths.at(0), options.paths.at(1));
+      if (conversions.MayFollow(options.paths.at(0)) && conversions.MayFollow(options.paths.at(1)))
+        conversions.Convert(options.paths.at(0), options.paths.at(1));
       break;
     case Mode::InPlace:
       for (const auto& path : options.paths)
-        FindFiles(
-            path, options.recursive,
-            [&](const FoundFile& file) { conversions.Convert(file.path, file.path); }, fail);
+        if (conversions.MayFollow(path))
+          FindFiles(
+              path, options.recursive, std::nullopt,
+              [&](FoundFile& file) { conversions.ConvertInPlace(file); }, fail);
       break;
     case Mode::IntoFolder:
+      if (!conversions.MayFollow(options.outputFolder)) break;
       for (const auto& path : options.paths)
-        FindFiles(
-            path, options.recursive,
-            [&](const FoundFile& file) { conversions.ConvertInto(options.outputFolder, file); }, fail);
+        conversions.ConvertInto(options.outputFolder, path, options.recursive);
       break;
   }
   conversions.Complete();

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 // The ACL is libacl's to copy; capabilities are dropped.
 bool CopiedAsAttribute(std::string_view name) {

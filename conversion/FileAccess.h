@@ -88,10 +88,10 @@ class DestinationFile {
   bool replacing_ = false;  // writing a temporary file that Commit moves into place
   bool targetExisted_ = false;
   std::uint32_t targetAttributes_ = 0;  // kept on Windows, where they are the permissions
-  std::string target_;      // the file that is replaced (a link's target)
-  std::intptr_t folder_ = -1;  // POSIX: the target's folder, which the temporary file is in
-  bool unnamed_ = false;       // POSIX: the temporary file has no name yet (O_TMPFILE)
-  std::string temporary_;      // the temporary file's name, once it has one
+  std::string target_;                  // the file that is replaced (a link's target)
+  std::intptr_t folder_ = -1;           // POSIX: the target's folder, which the temporary file is in
+  bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
+  std::string temporary_;               // the temporary file's name, once it has one
   std::string error_;
   WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early
   std::int64_t written_ = 0;

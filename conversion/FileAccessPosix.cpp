@@ -237,7 +237,8 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
   targetExisted_ = stat(target_.c_str(), &info) == 0;
   if (!targetExisted_ && errno != ENOENT) return Failed(error_, errno);
   if (targetExisted_ && S_ISDIR(info.st_mode)) return Failed(error_, EISDIR);
-  if (targetExisted_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Failed(error_, errno);
+  if (targetExisted_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+    return Failed(error_, errno);
 
   const int folder = open(Folder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return Failed(error_, errno);

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "FileAccess.h"
+#include "TemporaryName.h"
 #include "WindowsText.h"
 
 namespace {
@@ -63,6 +64,12 @@ bool SourceFile::Open(const std::string& path) {
   return true;
 }
 
+void SourceFile::Adopt(std::intptr_t handle) {
+  Close();
+  handle_ = handle;
+  ownsHandle_ = true;
+}
+
 bool SourceFile::OpenStandardInput() {
   Close();
   handle_ = FromHandle(GetStdHandle(STD_INPUT_HANDLE));
@@ -112,7 +119,7 @@ void SourceFile::Close() {
 
 DestinationFile::~DestinationFile() { Discard(); }
 
-bool DestinationFile::Open(const std::string& path) {
+bool DestinationFile::Open(const std::string& path, bool followLink) {
   Discard();
   std::wstring target = Wide(path);
   if (target.empty()) {
@@ -122,6 +129,10 @@ bool DestinationFile::Open(const std::string& path) {
   DWORD attributes = GetFileAttributesW(target.c_str());
   targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
   if (targetExisted_ && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (!followLink) {
+      error_ = SystemReason(ERROR_CANT_ACCESS_FILE);
+      return false;
+    }
     target = FinalPath(target);
     attributes = GetFileAttributesW(target.c_str());
     targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
@@ -151,10 +162,9 @@ bool DestinationFile::Open(const std::string& path) {
     }
     CloseHandle(existing);
   }
-  const std::wstring stem = Folder(target) + L"." + BaseName(target) + L".";
+  const std::string baseName = Narrow(BaseName(target));
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = stem + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(GetTickCount() + attempt) + L".tmp";
+    const std::wstring name = Folder(target) + Wide(TemporaryName(baseName));
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

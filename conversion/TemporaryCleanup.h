@@ -8,3 +8,8 @@ void RegisterTemporary(int folder, const char* name);
 void ForgetTemporary();
 // Removes the registered file, if any. Async-signal-safe.
 void RemoveTemporary();
+
+// Removes the registered file on SIGINT, SIGTERM and SIGHUP, then ends the program by the
+// same signal, so that its status stays the usual one. A signal ignored at start (nohup)
+// stays ignored.
+void RemoveTemporaryOnSignals();

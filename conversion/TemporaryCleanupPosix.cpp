@@ -33,3 +33,25 @@ void RemoveTemporary() {
   if (registered) unlinkat(registeredFolder, registeredName, 0);
   registered = 0;
 }
+
+namespace {
+
+void RemoveTemporaryAndEnd(int signal) {
+  RemoveTemporary();
+  // The handler was reset on entry (SA_RESETHAND) and the signal is held until it returns.
+  raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporaryOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous;
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}

@@ -26,7 +26,8 @@ std::string RandomPart() {
 std::string TemporaryName(const std::string& baseName) {
   std::size_t keep = std::min(baseName.size(), kMaxNameBytes - 1 - kMarkLength - kRandomLength);
   // Never cut a UTF-8 character in two: back up over continuation bytes.
-  while (keep > 0 && keep < baseName.size() && (static_cast<unsigned char>(baseName[keep]) & 0xC0) == 0x80) --keep;
+  while (keep > 0 && keep < baseName.size() && (static_cast<unsigned char>(baseName[keep]) & 0xC0) == 0x80)
+    --keep;
   return "." + baseName.substr(0, keep) + kMark + RandomPart();
 }
 

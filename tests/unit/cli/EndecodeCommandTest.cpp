@@ -159,6 +159,7 @@ TEST_F(EndecodeCommand, RecursiveInPlaceConvertsEveryFileInTheTree) {
 
 TEST_F(EndecodeCommand, RecursiveIntoAFolderRebuildsTheTreeThere) {
   MakeTree(folder / "tree");
+  fs::create_directory(folder / "out");
 
   const ProgramRun run = RunEndecode({"--recursive", "--output-dir", P("out"), P("tree")});
 
@@ -215,17 +216,24 @@ TEST_F(EndecodeCommand, FailingConversionNamesTheFailingSideAndKeepsTheDestinati
 }
 
 TEST_F(EndecodeCommand, OutputFolderThatDoesNotExistFailsEachSource) {
+  // One rule with and without -r: a mistyped folder is caught, never made.
   WriteBytes(folder / "a", TextBytes("abc"));
-  WriteBytes(folder / "b", TextBytes("abc"));
+  MakeTree(folder / "b");
+  for (const bool recursive : {false, true}) {
+    SCOPED_TRACE(recursive ? "-r" : "without -r");
+    std::vector<std::string> arguments{"-o", P("nowhere"), P("a"), P("b")};
+    if (recursive) arguments.insert(arguments.begin(), "-r");
 
-  const ProgramRun run = RunEndecode({"-o", P("nowhere"), P("a"), P("b")});
+    const ProgramRun run = RunEndecode(arguments);
 
-  EXPECT_EQ(run.exitCode, 1);
-  const auto lines = Lines(run.errors);
-  ASSERT_EQ(lines.size(), 2u) << run.errors;
-  ExpectFailureLine(lines[0], Utf8(fs::path(folder / "nowhere" / "a").make_preferred()));
-  ExpectFailureLine(lines[1], Utf8(fs::path(folder / "nowhere" / "b").make_preferred()));
-  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(run.exitCode, 1);
+    const auto lines = Lines(run.errors);
+    ASSERT_EQ(lines.size(), 2u) << run.errors;
+    ExpectFailureLine(lines[0], Utf8(fs::path(folder / "nowhere" / "a").make_preferred()));
+    ExpectFailureLine(lines[1], Utf8(fs::path(folder / "nowhere" / "b").make_preferred()));
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(ReadBytes(folder / "b" / "top.txt"), TextBytes("top"));
+  }
 }
 
 TEST_F(EndecodeCommand, UsageErrorsExitWithTwoAndTouchNothing) {
@@ -339,6 +347,119 @@ TEST_F(EndecodeCommand, KoreanFileNames) {
   EXPECT_EQ(missing.exitCode, 1);
   ASSERT_EQ(Lines(missing.errors).size(), 1u);
   ExpectFailureLine(Lines(missing.errors)[0], P(korean + " 없음.txt"));
+}
+
+TEST_F(EndecodeCommand, AFileNamedTwiceIsConvertedOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string converted;  // where the converted file is to be found
+    std::string repeated, earlier;
+  };
+  const std::string again = Utf8(folder.Path() / "." / "t");
+  const Case cases[] = {
+      {"in place", {"-i", P("t"), again}, P("t"), again, P("t")},
+      {"into a folder", {"-o", P("out"), P("t"), again}, P("out/t"), again, P("t")},
+  };
+  fs::create_directory(folder / "out");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder / "t", TextBytes("abc"));
+
+    const ProgramRun run = RunEndecode(c.arguments);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadBytes(FromUtf8(c.converted)), TextBytes("zyx"));
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{kName + ": " + c.repeated + ": same file as " +
+                                                          c.earlier + "; converted once"});
+  }
+}
+
+TEST_F(EndecodeCommand, RecursiveRunsConvertEachFileOfOverlappingTreesOnce) {
+  MakeTree(folder / "tree");
+
+  const ProgramRun run = RunEndecode({"-r", "-i", P("tree"), P("tree/sub")});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ReadBytes(folder / "tree" / "sub" / "mid.txt"), TextBytes("nrw"));
+  EXPECT_EQ(ReadBytes(folder / "tree" / "sub" / "subsub" / "low.txt"), TextBytes("old"));
+  EXPECT_EQ(Lines(run.errors).size(), 2u) << run.errors;
+  for (const auto& line : Lines(run.errors))
+    EXPECT_NE(line.find("; converted once"), std::string::npos) << line;
+}
+
+TEST_F(EndecodeCommand, EachOutputIsWrittenFromOneSourceOnly) {
+  fs::create_directories(folder / "a");
+  fs::create_directories(folder / "b");
+  fs::create_directories(folder / "out");
+  fs::create_directories(folder / "own");
+  WriteBytes(folder / "a" / "x", TextBytes("abc"));
+  WriteBytes(folder / "b" / "x", TextBytes("def"));
+  WriteBytes(folder / "own" / "y", TextBytes("abc"));
+
+  const ProgramRun sameName = RunEndecode({"-o", P("out"), P("a/x"), P("b/x")});
+  const ProgramRun ownOutput = RunEndecode({"-o", P("own"), P("own/y")});
+
+  EXPECT_EQ(sameName.exitCode, 1);
+  EXPECT_EQ(ReadBytes(folder / "out" / "x"), TextBytes("zyx"));
+  ASSERT_EQ(Lines(sameName.errors).size(), 1u) << sameName.errors;
+  ExpectFailureLine(Lines(sameName.errors)[0], P("b/x"));
+  EXPECT_NE(Lines(sameName.errors)[0].find(P("a/x")), std::string::npos) << "the earlier source is not named";
+  EXPECT_EQ(ownOutput.exitCode, 1);
+  EXPECT_EQ(ReadBytes(folder / "own" / "y"), TextBytes("abc"));
+  ASSERT_EQ(Lines(ownOutput.errors).size(), 1u) << ownOutput.errors;
+  ExpectFailureLine(Lines(ownOutput.errors)[0], P("own/y"));
+}
+
+TEST_F(EndecodeCommand, RecursiveOutputStaysInsideTheOutputFolder) {
+  struct Case {
+    const char* what;
+    std::string output, tree;  // relative to the case's folder
+    int exitCode;
+    std::string convertedCopy;  // where the tree's top.txt is to be found converted, if anywhere
+  };
+  const Case cases[] = {
+      {"the tree named as its parent's child '..'", "out", "tree/..", 1, ""},
+      // Named to be walked last, once it holds the output.
+      {"the output folder inside the tree", "tree/zout", "tree", 0, "tree/zout/tree/top.txt"},
+      {"the output folder is the tree", "tree", "tree", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder here;
+    MakeTree(here / "tree");
+    fs::create_directories(here / c.output);
+
+    const ProgramRun run = RunEndecode({"-r", "-o", Utf8(here / c.output), Utf8(here / c.tree)});
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_EQ(ReadBytes(here / "tree" / "top.txt"), TextBytes("top")) << "the tree was converted in place";
+    EXPECT_EQ(ReadBytes(here / "tree" / "sub" / "mid.txt"), TextBytes("mid"));
+    if (!c.convertedCopy.empty()) {
+      EXPECT_EQ(ReadBytes(here / c.convertedCopy), TextBytes("glk"));
+      EXPECT_FALSE(fs::exists(here / "tree" / "zout" / "tree" / "zout"))
+          << "the output was walked as a source";
+    }
+    if (c.exitCode != 0) {
+      EXPECT_EQ(Lines(run.errors).size(), 1u) << run.errors;
+      EXPECT_TRUE(c.output != "out" || fs::is_empty(here / "out"));
+    }
+    EXPECT_EQ(here.Names(), c.output == "out" ? (std::vector<std::string>{"out", "tree"})
+                                              : std::vector<std::string>{"tree"});
+  }
+}
+
+TEST_F(EndecodeCommand, RecursiveWalkPassesOverTemporaryFiles) {
+  // What a kill in the middle of a conversion may leave behind is not the user's file.
+  fs::create_directories(folder / "tree");
+  WriteBytes(folder / "tree" / "a", TextBytes("abc"));
+  WriteBytes(folder / "tree" / ".a.velmoran-Ab12Cd", TextBytes("abc"));
+
+  const ProgramRun run = RunEndecode({"-r", "-i", P("tree")});
+
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadBytes(folder / "tree" / "a"), TextBytes("zyx"));
+  EXPECT_EQ(ReadBytes(folder / "tree" / ".a.velmoran-Ab12Cd"), TextBytes("abc"));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // velmoran-endecode behaviour that needs POSIX to bring about: file size limits, full
 // and closed outputs, permissions, the system's exact reasons, sources of 2 GiB and more.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "EnDecode.h"
 #include "RunProgramPosix.h"
@@ -36,6 +40,26 @@ ChildSetup ClosedOutput() {
   ChildSetup setup;
   setup.closedOutput = true;
   return setup;
+}
+
+// Runs the program as nobody when the test runs as root, who may read and write anything.
+void AsNobody() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+}
+
+// Waits until process pid holds a file open in folder (its temporary file); false if it
+// never does.
+bool WaitForFileOpenIn(pid_t pid, const fs::path& folder) {
+  const std::string prefix = folder.string() + "/";
+  for (int tries = 0; tries < 2000; ++tries) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(entry.path(), unreadable).string().rfind(prefix, 0) == 0) return true;
+    }
+    usleep(5000);
+  }
+  return false;
 }
 
 class EndecodePosix : public testing::Test {
@@ -111,9 +135,7 @@ TEST_F(EndecodePosix, ReasonsAreTheSystemsOwn) {
                                      fs::perms::others_read | fs::perms::others_exec);
   // Root may read and write anything, so the program runs as an ordinary user.
   ChildSetup asNobody;
-  asNobody.prepare = [] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-  };
+  asNobody.prepare = AsNobody;
 
   const ProgramRun run =
       RunEndecodeWith({"-i", P("missing"), P("dir"), P("secret"), P("locked")}, "", asNobody);
@@ -237,6 +259,229 @@ TEST_F(EndecodePosix, SourceOf2GiBAndMoreIsConvertedWhole) {
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.outputSize, size);
   EXPECT_EQ(run.output, "gzroGZRO");
+}
+
+TEST_F(EndecodePosix, ClosedStandardStreamsAreNeverTakenByFiles) {
+  const Bytes old = TextBytes("old content");
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> errors;
+    Bytes out;
+  };
+  const Case cases[] = {
+      {"- DEST <&-", {0}, {"-", P("out")}, 1, {"velmoran-endecode: -: standard input is closed"}, old},
+      {"SOURCE - >&-", {1}, {P("in"), "-"}, 1, {"velmoran-endecode: -: standard output is closed"}, old},
+      {"SOURCE DEST <&- >&-", {0, 1}, {P("in"), P("out")}, 0, {}, TextBytes("zyx")},
+      {"-i with everything closed", {0, 1, 2}, {"-i", P("out")}, 0, {}, TextBytes("low xlmgvmg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder / "in", TextBytes("abc"));
+    WriteBytes(folder / "out", old);
+    ChildSetup setup;
+    const std::vector<int> closed = c.closed;
+    setup.prepare = [closed] {
+      for (const int fd : closed) close(fd);
+    };
+
+    const ProgramRun run = RunEndecodeWith(c.arguments, "", setup);
+
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(Lines(run.errors), c.errors);
+    EXPECT_EQ(ReadBytes(folder / "out"), c.out);
+    EXPECT_EQ(ReadBytes(folder / "in"), TextBytes("abc"));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"}));
+  }
+}
+
+TEST_F(EndecodePosix, DestinationThatLeadsToAPipeIsWrittenThroughItsName) {
+  WriteBytes(folder / "in", TextBytes("Velmoran"));
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun run = RunEndecode({P("in"), name});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "Evonlizm");
+  }
+}
+
+TEST_F(EndecodePosix, StandardOutputOnTheSourceItselfIsRefused) {
+  // It would grow without end; the size limit stops a program that lets it.
+  for (const std::string& source : {std::string("-"), P("f")}) {
+    SCOPED_TRACE(source);
+    WriteBytes(folder / "f", TextBytes("abc"));
+    ChildSetup setup;
+    setup.inputPath = P("f");
+    setup.outputPath = P("f");
+    setup.appendOutput = true;
+    setup.prepare = FileSizeLimit(1 << 20);
+
+    const ProgramRun run = RunEndecodeWith({source, "-"}, "", setup);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"velmoran-endecode: -: input file is output file"});
+    EXPECT_EQ(ReadBytes(folder / "f"), TextBytes("abc"));
+  }
+}
+
+TEST_F(EndecodePosix, SignalsAndKillsLeaveNoTemporaryFile) {
+  const Bytes old = TextBytes("old content");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempFolder here;
+    WriteBytes(here / "out", old);
+    bool working = false;
+    ChildSetup setup;
+    setup.prepare = [] {
+      for (const int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+    };
+    setup.whileRunning = [&](pid_t pid) {
+      working = WaitForFileOpenIn(pid, here.Path());
+      kill(pid, signal);
+    };
+
+    const ProgramRun run = RunEndecodeWith({"-", Utf8(here / "out")}, "some of the input", setup);
+
+    EXPECT_TRUE(working) << "the program never opened its temporary file";
+    EXPECT_EQ(run.exitCode, 128 + signal) << run.errors;
+    EXPECT_EQ(here.Names(), std::vector<std::string>{"out"});
+    EXPECT_EQ(ReadBytes(here / "out"), old);
+  }
+}
+
+TEST_F(EndecodePosix, NamesUpToTheLongestAFileSystemTakes) {
+  const std::string korean = "\xED\x95\x9C";  // 한, three bytes
+  std::vector<std::string> names;
+  for (const std::size_t length : {248u, 251u, 255u}) names.push_back(std::string(length, 'n'));
+  std::string koreanName;
+  while (koreanName.size() + korean.size() <= 255) koreanName += korean;
+  names.push_back(koreanName);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.size());
+    TempFolder here;
+    WriteBytes(here / name, TextBytes("abc"));
+    const ProgramRun run = RunEndecode({"-i", Utf8(here / name)});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadBytes(here / name), TextBytes("zyx"));
+    EXPECT_EQ(here.Names(), std::vector<std::string>{name});
+  }
+}
+
+TEST_F(EndecodePosix, NamesWithControlCharactersAreQuotedOnOneLine) {
+  const std::string dir = Utf8(folder.Path());
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {
+      {"a\nb", "'" + dir + "/a'$'\\n''b'"},
+      {"tab\there\r", "'" + dir + "/tab'$'\\t''here'$'\\r'"},
+      {"it's\x01", "'" + dir + "/it'\\''s'$'\\001'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const ProgramRun missing = RunEndecode({"-i", P(c.name)});
+    WriteBytes(folder / c.name, TextBytes("abc"));
+    const ProgramRun verbose = RunEndecode({"-v", "-i", P(c.name)});
+
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(Lines(missing.errors),
+              std::vector<std::string>{"velmoran-endecode: " + c.shown + ": No such file or directory"});
+    EXPECT_EQ(verbose.exitCode, 0);
+    EXPECT_EQ(Lines(verbose.output), std::vector<std::string>{c.shown + " -> " + c.shown});
+  }
+}
+
+TEST_F(EndecodePosix, LinksPlantedInASharedStickyFolderAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant a link owned by another user";
+  fs::create_directory(folder / "shared");
+  chmod((folder / "shared").c_str(), 01777);
+  fs::create_symlink("../victim", folder / "shared" / "planted");
+  ASSERT_EQ(lchown((folder / "shared" / "planted").c_str(), 65534, 65534), 0);
+  fs::create_symlink("../victim", folder / "shared" / "own");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"in place", {"-i", P("shared/planted")}, false},
+      {"as the destination", {P("in"), P("shared/planted")}, false},
+      {"as the source", {P("shared/planted"), P("out")}, false},
+      {"into a folder", {"-o", P("outdir"), P("shared/planted")}, false},
+      {"the caller's own link", {"-i", P("shared/own")}, true},
+  };
+  fs::create_directory(folder / "outdir");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder / "victim", TextBytes("abc"));
+    WriteBytes(folder / "in", TextBytes("def"));
+
+    const ProgramRun run = RunEndecode(c.arguments);
+
+    if (c.followed) {
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      EXPECT_EQ(ReadBytes(folder / "victim"), TextBytes("zyx"));
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"velmoran-endecode: " + P("shared/planted") + ": Permission denied"});
+    EXPECT_EQ(ReadBytes(folder / "victim"), TextBytes("abc"));
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    EXPECT_TRUE(fs::is_empty(folder / "outdir"));
+  }
+}
+
+TEST_F(EndecodePosix, RecursiveWalkNeverFollowsALinkSwappedIn) {
+  // Another user watches the tree, and the moment the converter opens a file there, swaps
+  // it for a link to a file of the caller's (one each, so that a second hit cannot undo a
+  // first). Nothing outside the tree may change.
+  constexpr int kFiles = 10;
+  fs::create_directories(folder / "tree");
+  fs::create_directories(folder / "stage");
+  fs::create_directories(folder / "outside");
+  const auto name = [](int i) { return std::to_string(i); };
+  for (int i = 0; i < kFiles; ++i) WriteBytes(folder / "outside" / name(i), TextBytes("abc"));
+  const auto untouched = [&] {
+    for (int i = 0; i < kFiles; ++i)
+      if (ReadBytes(folder / "outside" / name(i)) != TextBytes("abc")) return false;
+    return true;
+  };
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, P("tree").c_str(), IN_OPEN), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    alignas(inotify_event) char events[4096];
+    while (!stop) {
+      pollfd ready{watch, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
+        const std::string opened = event->name;
+        rename(P("stage/" + opened).c_str(), P("tree/" + opened).c_str());
+      }
+    }
+  });
+  int runs = 0;
+  for (; runs < 30 && untouched(); ++runs) {
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path link = folder / "stage" / name(i);
+      if (!fs::is_symlink(link)) fs::create_symlink(folder / "outside" / name(i), link);
+      WriteBytes(folder / "stage" / "regular", TextBytes("abc"));
+      fs::rename(folder / "stage" / "regular", folder / "tree" / name(i));
+    }
+    RunEndecode({"-r", "-i", P("tree")});
+  }
+  stop = true;
+  swapper.join();
+  close(watch);
+  EXPECT_TRUE(untouched()) << "a file outside the tree was reached through a link, run " << runs;
 }
 
 }  // namespace

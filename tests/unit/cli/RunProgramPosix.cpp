@@ -56,13 +56,18 @@ ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std:
   if (setup.closedOutput) CloseEnd(out.read);
   int outputFile = -1;
   if (!setup.outputPath.empty()) {
-    outputFile = open(setup.outputPath.c_str(), O_WRONLY | O_CLOEXEC);
+    outputFile = open(setup.outputPath.c_str(), O_WRONLY | O_CLOEXEC | (setup.appendOutput ? O_APPEND : 0));
     if (outputFile < 0) throw std::runtime_error("cannot open " + setup.outputPath);
+  }
+  int inputFile = -1;
+  if (!setup.inputPath.empty()) {
+    inputFile = open(setup.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (inputFile < 0) throw std::runtime_error("cannot open " + setup.inputPath);
   }
 
   const pid_t child = fork();
   if (child == 0) {
-    dup2(in.read, STDIN_FILENO);
+    dup2(inputFile >= 0 ? inputFile : in.read, STDIN_FILENO);
     dup2(outputFile >= 0 ? outputFile : out.write, STDOUT_FILENO);
     dup2(err.write, STDERR_FILENO);
     if (setup.prepare) setup.prepare();
@@ -73,6 +78,7 @@ ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std:
   CloseEnd(out.write);
   CloseEnd(err.write);
   CloseEnd(outputFile);
+  CloseEnd(inputFile);
 
   ProgramRun run;
   std::thread feeder([&] {
@@ -83,6 +89,7 @@ ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std:
       if (put <= 0) break;  // the program stopped reading
       done += static_cast<std::size_t>(put);
     }
+    if (setup.whileRunning) setup.whileRunning(child);
     CloseEnd(in.write);
   });
   unsigned long long errorSize = 0;

@@ -1,15 +1,34 @@
 // File conversion behaviour that depends on POSIX: permissions, links, devices, limits.
+#include <acl/libacl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <iostream>
+#include <thread>
 
+#include "EnDecode.h"
 #include "FileConversion.h"
 #include "TestFiles.h"
+
+// Every call of umask in this program comes through here, counted: reading the umask by
+// setting it would widen the files that other threads create meanwhile.
+std::atomic<int> umaskCalls{0};
+extern "C" mode_t umask(mode_t mask) {
+  ++umaskCalls;
+  return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -31,6 +50,11 @@ ConversionOutcome ConvertInChild(const fs::path& source, const fs::path& destina
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << "the child did not exit normally";
   return static_cast<ConversionOutcome>(WEXITSTATUS(status));
+}
+
+Bytes Mapped(Bytes bytes) {
+  for (auto& byte : bytes) byte = EnDecodeByte(byte);
+  return bytes;
 }
 
 mode_t Mode(const fs::path& path) {
@@ -131,6 +155,113 @@ TEST_F(FileConversionPosix, SourceWithoutASizeIsNotTakenIn) {
   WriteBytes(folder / "out", TextBytes("old"));
   EXPECT_EQ(EnDecodeFile("/dev/zero", folder / "out", Ignore), ConversionOutcome::SourceNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
+}
+
+TEST_F(FileConversionPosix, NewDestinationTakesTheUmaskWithoutTouchingIt) {
+  WriteBytes(folder / "in", TextBytes("abc"));
+  const mode_t old = umask(027);
+  const int callsBefore = umaskCalls;
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  const int calls = umaskCalls - callsBefore;
+  umask(old);
+  EXPECT_EQ(calls, 0) << "the umask was changed to be read";
+  EXPECT_EQ(Mode(folder / "out"), 0640u);
+}
+
+// The ACL text of a file, "" when it has none beyond its permission bits.
+std::string AclText(const fs::path& path) {
+  acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (!acl) return "";
+  char* text = acl_to_any_text(acl, nullptr, ',', 0);
+  std::string result = text ? text : "";
+  acl_free(text);
+  acl_free(acl);
+  return result;
+}
+
+TEST_F(FileConversionPosix, ReplacedFileKeepsItsAclAndAccessDoesNotWiden) {
+  // 0600 and one more user who may read: the group bits show the ACL's mask, r.
+  WriteBytes(folder / "in", TextBytes("abc"));
+  WriteBytes(folder / "out", TextBytes("old"));
+  chmod((folder / "out").c_str(), 0600);
+  acl_t acl = acl_from_text("u::rw-,u:nobody:r--,g::---,m::r--,o::---");
+  ASSERT_NE(acl, nullptr);
+  const int set = acl_set_file((folder / "out").c_str(), ACL_TYPE_ACCESS, acl);
+  const int error = errno;
+  acl_free(acl);
+  if (set != 0) GTEST_SKIP() << "the test file system has no ACLs: " << std::strerror(error);
+  const std::string before = AclText(folder / "out");
+
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+
+  EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
+  EXPECT_EQ(AclText(folder / "out"), before);
+  EXPECT_NE(before.find("group::---"), std::string::npos) << before;
+  EXPECT_EQ(Mode(folder / "out"), 0640u);
+}
+
+TEST_F(FileConversionPosix, ReplacedFileKeepsItsExtendedAttributesButNotCapabilities) {
+  WriteBytes(folder / "in", TextBytes("abc"));
+  WriteBytes(folder / "out", TextBytes("old"));
+  const char value[] = "game data";
+  if (setxattr((folder / "out").c_str(), "user.velmoran", value, sizeof value, 0) != 0)
+    GTEST_SKIP() << "the test file system has no user extended attributes: " << std::strerror(errno);
+  // A capability set with no capabilities in it (revision 2); only root may set one.
+  const std::uint32_t capability[5] = {0x02000000, 0, 0, 0, 0};
+  const bool capable = geteuid() == 0 && setxattr((folder / "out").c_str(), "security.capability", capability,
+                                                  sizeof capability, 0) == 0;
+  if (!capable) std::cout << "[ NOTE     ] capabilities not checked: needs root and support for them\n";
+
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+
+  char kept[64] = {};
+  EXPECT_EQ(getxattr((folder / "out").c_str(), "user.velmoran", kept, sizeof kept),
+            static_cast<ssize_t>(sizeof value));
+  EXPECT_STREQ(kept, value);
+  if (capable) {
+    EXPECT_LT(getxattr((folder / "out").c_str(), "security.capability", nullptr, 0), 0)
+        << "a capability survived a write";
+  }
+}
+
+TEST_F(FileConversionPosix, SourceWhoseSizeIsUnknownOrReadsAsZeroIsReadToItsEnd) {
+  // /proc/self/cmdline has content but a size of 0; a pipe has no size.
+  const Bytes commandLine = ReadBytes("/proc/self/cmdline");
+  ASSERT_FALSE(commandLine.empty());
+  EXPECT_EQ(EnDecodeFile("/proc/self/cmdline", folder / "cmdline", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ReadBytes(folder / "cmdline"), Mapped(commandLine));
+
+  const Bytes piped = RandomBytes(300'000, 7);  // more than a pipe holds, and an odd size
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that gives up must not end the test
+  std::thread writer([&] {
+    const int fd = open((folder / "pipe").c_str(), O_WRONLY | O_CLOEXEC);
+    for (std::size_t done = 0; fd >= 0 && done < piped.size();) {
+      const ssize_t put = write(fd, piped.data() + done, piped.size() - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    if (fd >= 0) close(fd);
+  });
+  EXPECT_EQ(EnDecodeFile(folder / "pipe", folder / "piped", Ignore), ConversionOutcome::Succeeded);
+  writer.join();
+  EXPECT_EQ(ReadBytes(folder / "piped"), Mapped(piped));
+}
+
+TEST_F(FileConversionPosix, NamesUpToTheLongestAFileSystemTakes) {
+  std::vector<std::string> names;
+  for (const std::size_t length : {248u, 252u, 255u}) names.push_back(std::string(length, 'n'));
+  std::string korean;  // 85 characters of three bytes: 255 bytes
+  while (korean.size() + 3 <= 255) korean += "\xEB\xB2\xA8";
+  names.push_back(korean);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.size());
+    TempFolder here;
+    WriteBytes(here / name, TextBytes("abc"));
+    EXPECT_EQ(EnDecodeFile(here / name, here / name, Ignore), ConversionOutcome::Succeeded);
+    EXPECT_EQ(ReadBytes(here / name), TextBytes("zyx"));
+    EXPECT_EQ(here.Names(), std::vector<std::string>{name});
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(EndecodeWin32, TrailingBackslashesAndSpacesSurviveTheCommandLine) {
   TempFolder folder;
   const std::string name = "with space \xEC\x9D\xB4\xEB\xA6\x84.txt";  // 이름
   CreateDirectoryW((folder / "sub\\").wstring().c_str(), nullptr);
+  CreateDirectoryW((folder / "out\\").wstring().c_str(), nullptr);
   WriteBytes(folder / ("sub\\" + name), TextBytes("abc"));
 
   const ProgramRun run = RunEndecode({"-r", "-o", Utf8(folder / "out\\"), Utf8(folder / "sub\\")});

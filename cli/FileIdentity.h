@@ -1,0 +1,25 @@
+// What makes a file the same file whatever name reaches it: its device and inode on
+// POSIX, its volume serial number and file index on Windows. FileIdentityPosix.cpp,
+// FileIdentityWin32.cpp.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// The identity of the file that path names, links followed; nothing if it cannot be had.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The identity of an open file (a descriptor on POSIX, a HANDLE on Windows).
+std::optional<FileIdentity> IdentityOfHandle(std::intptr_t handle);
+
+// The identity of standard input or output when it is a regular file; nothing otherwise.
+std::optional<FileIdentity> IdentityOfStandardInput();
+std::optional<FileIdentity> IdentityOfStandardOutput();

@@ -1,0 +1,98 @@
+// POSIX: the walk through folder descriptors. Each name is opened relative to its folder
+// without following a link, and what was opened is checked with fstat, so that a file
+// swapped for a link between the listing and the open is never followed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "FileTree.h"
+#include "TemporaryName.h"
+
+namespace {
+
+FileIdentity Identity(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The names in the folder fd, sorted; false with errno if it cannot be read.
+bool ListNames(int fd, std::vector<std::string>& names) {
+  const int listing = dup(fd);
+  DIR* folder = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!folder) {
+    if (listing >= 0) close(listing);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+    errno = 0;
+  }
+  const int error = errno;
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  errno = error;
+  return error == 0;
+}
+
+void Walk(int fd, const std::string& path, const std::string& relative,
+          const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+          const std::function<void(const Failure&)>& failed) {
+  std::vector<std::string> names;
+  if (!ListNames(fd, names)) return failed({path, std::strerror(errno)});
+  for (const auto& name : names) {
+    if (IsTemporaryName(name)) continue;
+    const std::string entryPath = Join(path, name);
+    struct stat info;
+    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      failed({entryPath, std::strerror(errno)});
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
+    if (S_ISDIR(info.st_mode) && skipped == Identity(info)) continue;
+    const int flags = S_ISDIR(info.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
+    const int opened = openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+      // Swapped for a link or a special file since the listing: passed over like one.
+      if (errno != ELOOP && errno != ENOTDIR && errno != ENXIO) failed({entryPath, std::strerror(errno)});
+      continue;
+    }
+    struct stat now;
+    if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != (info.st_mode & S_IFMT) ||
+        (S_ISDIR(now.st_mode) && skipped == Identity(now))) {
+      close(opened);
+      continue;
+    }
+    const std::string inside = relative + "/" + name;
+    if (S_ISDIR(now.st_mode)) {
+      Walk(opened, entryPath, inside, skipped, found, failed);
+      close(opened);
+      continue;
+    }
+    fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+    FoundFile file{entryPath, inside, opened, true, Identity(now)};
+    found(file);
+    if (file.handle >= 0) close(static_cast<int>(file.handle));
+  }
+}
+
+}  // namespace
+
+void WalkFolder(const std::string& folder, const std::string& relative,
+                const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+                const std::function<void(const Failure&)>& failed) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failed({folder, std::strerror(errno)});
+  Walk(fd, folder, relative, skipped, found, failed);
+  close(fd);
+}

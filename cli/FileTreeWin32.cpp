@@ -1,0 +1,41 @@
+// Windows: the walk through std::filesystem. Links and junctions are passed over by
+// their attributes.
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "FileTree.h"
+#include "TemporaryName.h"
+#include "Utf8Path.h"
+
+namespace fs = std::filesystem;
+
+void WalkFolder(const std::string& folder, const std::string& relative,
+                const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+                const std::function<void(const Failure&)>& failed) {
+  std::error_code error;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(FromUtf8(folder), error), end; !error && it != end; it.increment(error))
+    entries.push_back(*it);
+  if (error) {
+    failed({folder, error.message()});
+    return;
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
+    const std::string leaf = Utf8(entry.path().filename());
+    if (IsTemporaryName(leaf)) continue;
+    const std::string path = Utf8(entry.path());
+    const std::string name = relative + "/" + leaf;
+    const fs::file_status status = entry.symlink_status(error);
+    if (error) {
+      failed({path, error.message()});
+      error.clear();
+    } else if (fs::is_directory(status)) {
+      if (!skipped || IdentityOf(path) != skipped) WalkFolder(path, name, skipped, found, failed);
+    } else if (fs::is_regular_file(status)) {
+      FoundFile file{path, name, -1, true, IdentityOf(path)};
+      found(file);
+    }
+  }
+}
