@@ -23,6 +23,14 @@ class DurableBatchTest : public testing::Test {
               [this, name](const std::string& reason) { done.push_back(name + ":" + reason); });
   }
 
+  // The folder's names without pending temporary files, which have names where the
+  // system has no unnamed files (Windows): the destinations as a user sees them.
+  std::vector<std::string> Destinations() const {
+    std::vector<std::string> names = folder.Names();
+    std::erase_if(names, [](const std::string& name) { return name.rfind(".", 0) == 0; });
+    return names;
+  }
+
   TempFolder folder;
   std::vector<std::string> done;
 };
@@ -38,7 +46,7 @@ TEST_F(DurableBatchTest, NothingChangesBeforeCompleteAndEverythingAfter) {
   EXPECT_TRUE(done.empty());
   EXPECT_EQ(ReadBytes(folder / "old1"), TextBytes("old one"));
   EXPECT_EQ(ReadBytes(folder / "old2"), TextBytes("old two"));
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"old1", "old2"})) << "a file appeared early";
+  EXPECT_EQ(Destinations(), (std::vector<std::string>{"old1", "old2"})) << "a file appeared early";
 
   batch.Complete();
   EXPECT_EQ(done, (std::vector<std::string>{"old1:", "fresh:", "old2:"}));
@@ -58,10 +66,11 @@ TEST_F(DurableBatchTest, AFullBatchCompletesItself) {
   Add(batch, "b", "2");
   EXPECT_EQ(done, (std::vector<std::string>{"a:", "b:"}));
   Add(batch, "c", "3");
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Destinations(), (std::vector<std::string>{"a", "b"}));
   batch.Complete();
   EXPECT_EQ(done, (std::vector<std::string>{"a:", "b:", "c:"}));
   EXPECT_EQ(ReadBytes(folder / "c"), TextBytes("3"));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(DurableBatchTest, ABatchGivenUpLeavesEveryDestinationAsItWas) {
