@@ -13,11 +13,11 @@ namespace {
 // Large buffers are aligned to huge pages and asked to be backed by them. Filling a fresh
 // buffer costs one page fault per page, and with 4 KiB pages those faults take longer
 // than reading and writing the file itself (measured: 256 MiB in 1.2 s against 60 ms).
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t RoundedToHugePages(std::size_t size) { return (size + kHugePage - 1) / kHugePage * kHugePage; }
+[[maybe_unused]] constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 #if defined(__linux__)
+std::size_t RoundedToHugePages(std::size_t size) { return (size + kHugePage - 1) / kHugePage * kHugePage; }
+
 // Anonymous memory aligned to a huge page: mapped with a huge page to spare, the spare
 // parts then unmapped. Memory mapped this way also grows without a copy (mremap).
 std::uint8_t* MapAligned(std::size_t size) {

@@ -28,7 +28,9 @@ std::string TemporaryName(const std::string& baseName) {
   // Never cut a UTF-8 character in two: back up over continuation bytes.
   while (keep > 0 && keep < baseName.size() && (static_cast<unsigned char>(baseName[keep]) & 0xC0) == 0x80)
     --keep;
-  return "." + baseName.substr(0, keep) + kMark + RandomPart();
+  std::string name(".");
+  name.append(baseName, 0, keep).append(kMark).append(RandomPart());
+  return name;
 }
 
 bool IsTemporaryName(const std::string& name) {
