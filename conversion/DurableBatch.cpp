@@ -9,9 +9,12 @@ DurableBatch::DurableBatch() : DurableBatch(BatchFileLimit()) {}
 DurableBatch::DurableBatch(std::size_t mostFiles) : mostFiles_(mostFiles > 0 ? mostFiles : 1) {}
 
 void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_t bytes, Done done) {
+  // A temporary file with a name (Windows, or no O_TMPFILE) would outlive a kill, and a
+  // signal removes only the latest one: such a file is put in place at once.
+  const bool named = destination->TemporaryNamed();
   entries_.push_back({std::move(destination), std::move(done)});
   bytes_ += bytes;
-  if (entries_.size() >= mostFiles_ || bytes_ >= kMostBytes) Complete();
+  if (named || entries_.size() >= mostFiles_ || bytes_ >= kMostBytes) Complete();
 }
 
 void DurableBatch::Complete() {

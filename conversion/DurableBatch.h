@@ -47,7 +47,7 @@ class DurableBatch {
   DurableBatch& operator=(const DurableBatch&) = delete;
 
   // Takes a destination whose new content (bytes long) is wholly written, and completes
-  // the batch when it is full.
+  // the batch when it is full, or at once when the temporary file has a name.
   void Add(std::unique_ptr<DestinationFile> destination, std::int64_t bytes, Done done);
   // Flushes the batch's data, puts every destination in place, flushes the names, and
   // calls each one's Done. A batch of a single file is committed by itself, with fsync.

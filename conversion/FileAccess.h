@@ -73,6 +73,8 @@ class DestinationFile {
   // the destination is as it was before Open. With Flush::ByCaller, Commit only puts the
   // file in place: the caller has brought its data to disk and brings the rename there.
   bool Commit(Flush flush = Flush::Now);
+  // Whether the temporary file has a name, which a kill would leave behind.
+  bool TemporaryNamed() const { return !temporary_.empty(); }
   // The number of bytes written since Open.
   std::int64_t Written() const { return written_; }
   // The open file (a descriptor on POSIX, a HANDLE on Windows), until Commit or Discard.

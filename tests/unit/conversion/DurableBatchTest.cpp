@@ -11,6 +11,12 @@ namespace {
 
 using namespace testfiles;
 
+#if defined(_WIN32)
+constexpr bool kTemporariesNamed = true;
+#else
+constexpr bool kTemporariesNamed = false;
+#endif
+
 class DurableBatchTest : public testing::Test {
  protected:
   // Writes content into a new destination for path and hands it to batch.
@@ -36,6 +42,7 @@ class DurableBatchTest : public testing::Test {
 };
 
 TEST_F(DurableBatchTest, NothingChangesBeforeCompleteAndEverythingAfter) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
   WriteBytes(folder / "old1", TextBytes("old one"));
   WriteBytes(folder / "old2", TextBytes("old two"));
   DurableBatch batch(10);
@@ -60,6 +67,7 @@ TEST_F(DurableBatchTest, NothingChangesBeforeCompleteAndEverythingAfter) {
 }
 
 TEST_F(DurableBatchTest, AFullBatchCompletesItself) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
   DurableBatch batch(2);
   Add(batch, "a", "1");
   EXPECT_TRUE(done.empty());
@@ -74,6 +82,7 @@ TEST_F(DurableBatchTest, AFullBatchCompletesItself) {
 }
 
 TEST_F(DurableBatchTest, ABatchGivenUpLeavesEveryDestinationAsItWas) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
   WriteBytes(folder / "old", TextBytes("old"));
   {
     DurableBatch batch(10);
@@ -83,6 +92,17 @@ TEST_F(DurableBatchTest, ABatchGivenUpLeavesEveryDestinationAsItWas) {
   EXPECT_TRUE(done.empty());
   EXPECT_EQ(ReadBytes(folder / "old"), TextBytes("old"));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"}) << "a temporary file was left";
+}
+
+TEST_F(DurableBatchTest, FileWithANamedTemporaryIsPutInPlaceAtOnce) {
+  // A kill would leave a named temporary file behind, so none waits in a batch.
+  if (!kTemporariesNamed) GTEST_SKIP() << "temporary files have no names here";
+  WriteBytes(folder / "old", TextBytes("old"));
+  DurableBatch batch(10);
+  Add(batch, "old", "new");
+  EXPECT_EQ(done, std::vector<std::string>{"old:"});
+  EXPECT_EQ(ReadBytes(folder / "old"), TextBytes("new"));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"});
 }
 
 }  // namespace
