@@ -222,7 +222,9 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
     if (!S_ISREG(info.st_mode)) {
       // A device, a pipe or a socket cannot be replaced; it takes the bytes as they come,
       // through the name given (/dev/stdout and /proc/self/fd/N reach the open stream).
-      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+      // Without followLink the name was found by a walk, and a pipe there was swapped in:
+      // it must not hold the program up waiting for a reader.
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW | O_NONBLOCK));
       if (fd < 0) return Failed(error_, errno);
       handle_ = fd;
       ownsHandle_ = true;
