@@ -111,19 +111,23 @@ TEST_F(EndecodeState, ToInPlaceIsIdempotent) {
   }
 }
 
-// A file left as it is is told at once; a converted one once its batch is in place on
-// disk, here at the end of the run.
+// A file left as it is is told at once; a converted one once it is in place on disk:
+// with its batch, here at the end of the run, or at once where its temporary file has a
+// name (Windows) and is put in place by itself.
 TEST_F(EndecodeState, VerboseSaysWhatWasDone) {
   WriteKinds();
   const ProgramRun run =
       RunEndecode({"-v", "--to", "plain", "-i", P("english-encoded"), P("english-plain"), P("numbers")});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Lines(run.output),
-            (std::vector<std::string>{
-                P("english-plain") + " -> " + P("english-plain") + ": already plain, left as it is",
-                P("numbers") + " -> " + P("numbers") + ": the same in both states, left as it is",
-                P("english-encoded") + " -> " + P("english-encoded") + ": converted",
-            }));
+  std::vector<std::string> expected = {
+      P("english-plain") + " -> " + P("english-plain") + ": already plain, left as it is",
+      P("numbers") + " -> " + P("numbers") + ": the same in both states, left as it is",
+      P("english-encoded") + " -> " + P("english-encoded") + ": converted",
+  };
+#ifdef _WIN32
+  std::rotate(expected.begin(), expected.end() - 1, expected.end());
+#endif
+  EXPECT_EQ(Lines(run.output), expected);
   const ProgramRun copy = RunEndecode({"-v", "--to", "plain", P("english-plain"), P("copy")});
   EXPECT_EQ(copy.output, P("english-plain") + " -> " + P("copy") + ": already plain, copied\n");
 }
@@ -219,8 +223,10 @@ TEST_F(EndecodeState, ToInPlaceOnATreeMixingStates) {
     for (const auto& file : files) result.push_back(fs::last_write_time(folder / file.first));
     return result;
   };
+  // Names as the program writes them, with the system's separator.
+  const auto named = [&](const std::string& name) { return Utf8((folder / name).make_preferred()); };
   const auto line = [&](const std::string& name, const std::string& done) {
-    return P(name) + " -> " + P(name) + ": " + done;
+    return named(name) + " -> " + named(name) + ": " + done;
   };
   const auto sorted = [](std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());
@@ -232,7 +238,7 @@ TEST_F(EndecodeState, ToInPlaceOnATreeMixingStates) {
     SCOPED_TRACE(round);
     const ProgramRun run = RunEndecode({"-v", "--to", "plain", "-i", "-r", P("tree")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errors, kName + ": " + P("tree/sub/short") + ": " + kCannotTell + "\n");
+    EXPECT_EQ(run.errors, kName + ": " + named("tree/sub/short") + ": " + kCannotTell + "\n");
     const std::string encodedDone = round == 0 ? "converted" : "already plain, left as it is";
     EXPECT_EQ(sorted(Lines(run.output)), sorted({
                                              line("tree/korean-encoded", encodedDone),
@@ -265,7 +271,7 @@ TEST_F(EndecodeState, ToInPlaceOnATreeMixingStates) {
   fs::create_directory(folder / "out");
   const ProgramRun into = RunEndecode({"--to", "encoded", "-o", P("out"), "-r", P("tree")});
   EXPECT_EQ(into.exitCode, 1);
-  EXPECT_EQ(into.errors, kName + ": " + P("tree/sub/short") + ": " + kCannotTell + "\n");
+  EXPECT_EQ(into.errors, kName + ": " + named("tree/sub/short") + ": " + kCannotTell + "\n");
   EXPECT_EQ(ReadBytes(folder / "out/tree/korean-encoded"), Converted(kKorean));
   EXPECT_EQ(ReadBytes(folder / "out/tree/sub/english-encoded"), Converted(kEnglish));
   EXPECT_EQ(ReadBytes(folder / "out/tree/sub/korean-plain"), Converted(kKorean));
