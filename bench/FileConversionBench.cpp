@@ -1,15 +1,13 @@
 // EnDecodeFile on a 256 MiB file against a plain copy that reads it whole into the same
 // kind of buffer, writes it and flushes it to disk in the same way.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <vector>
 
-#include "ByteBuffer.h"
+#include "CopyWithFsync.h"
 #include "FileConversion.h"
 
 namespace {
@@ -35,28 +33,8 @@ struct Files {
   }
 };
 
-// Reads the source whole into a buffer like EnDecodeFile's, writes it over the destination
-// and flushes it to disk.
 bool CopyWithFsync(const Files& files) {
-  const int in = open(files.source.c_str(), O_RDONLY);
-  ByteBuffer buffer(kFileSize);
-  std::size_t got = 0;
-  while (got < kFileSize) {
-    const ssize_t n = read(in, buffer.Data() + got, kFileSize - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(in);
-  const int out = open(files.destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::size_t put = 0;
-  while (put < got) {
-    const ssize_t n = write(out, buffer.Data() + put, got - put);
-    if (n <= 0) break;
-    put += static_cast<std::size_t>(n);
-  }
-  const bool flushed = put == got && fsync(out) == 0;
-  close(out);
-  return flushed;
+  return ::CopyWithFsync(files.source.string(), files.destination.string());
 }
 
 bool Convert(const Files& files) {

@@ -27,11 +27,15 @@ std::string OutputRefusal(const std::string& sourcePath, std::intptr_t sourceHan
   return input == output ? "input file is output file" : "";
 }
 
-}  // namespace
-
-std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath,
-                                   std::intptr_t sourceHandle, bool followDestinationLink,
-                                   StateRequest* request) {
+// Converts source into destination, which is left open for the caller to commit. On
+// failure the destination's temporary file goes when it is destroyed. With a request
+// (--to), a file converted onto itself that is already in the asked state is left as it
+// is: untouched is then set and destination never opened.
+std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const std::string& destinationPath,
+                                          std::intptr_t sourceHandle, bool followDestinationLink,
+                                          DestinationFile& destination, StateRequest* request,
+                                          bool& untouched) {
+  untouched = false;
   SourceFile source;
   if (sourceHandle != -1) source.Adopt(sourceHandle);
   if (sourcePath == kStandardStream && StandardInputClosed())
@@ -57,25 +61,26 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
     // Left untouched; only a start with nothing to convert needs the rest read, to see
     // that it has nothing either.
     if (inPlace && action == StateAction::Keep) {
-      if (decision.State() != TextState::Same) return std::nullopt;
-      switch (decision.Finish(source, nullptr, false)) {
-        case StateDecision::Outcome::CannotTell:
-          return Failure{SourceName(sourcePath), kCannotTellReason};
-        case StateDecision::Outcome::SourceFailed:
-          return Failure{SourceName(sourcePath), source.Error()};
-        default:
-          return std::nullopt;
+      if (decision.State() == TextState::Same) {
+        switch (decision.Finish(source, nullptr, false)) {
+          case StateDecision::Outcome::CannotTell:
+            return Failure{SourceName(sourcePath), kCannotTellReason};
+          case StateDecision::Outcome::SourceFailed:
+            return Failure{SourceName(sourcePath), source.Error()};
+          default:
+            break;
+        }
       }
+      untouched = true;
+      return std::nullopt;
     }
   }
 
-  DestinationFile destination;
   const bool destinationOpened = destinationPath == kStandardStream
                                      ? destination.OpenStandardOutput()
                                      : destination.Open(destinationPath, followDestinationLink);
   if (!destinationOpened) return Failure{DestinationName(destinationPath), destination.Error()};
 
-  // On failure the destination's destructor removes its temporary file.
   if (request) {
     switch (decision.Finish(source, &destination, action == StateAction::Convert)) {
       case StateDecision::Outcome::SourceFailed:
@@ -99,6 +104,37 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
   }
   // Windows replaces a file only once nobody has it open, and the source may be it.
   source.Close();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath,
+                                   std::intptr_t sourceHandle, bool followDestinationLink,
+                                   StateRequest* request) {
+  DestinationFile destination;
+  bool untouched = false;
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, sourceHandle, followDestinationLink,
+                                        destination, request, untouched))
+    return failure;
+  if (untouched) return std::nullopt;
   if (!destination.Commit()) return Failure{DestinationName(destinationPath), destination.Error()};
   return std::nullopt;
+}
+
+void ConvertFileInBatch(DurableBatch& batch, const std::string& sourcePath,
+                        const std::string& destinationPath, std::intptr_t sourceHandle,
+                        bool followDestinationLink, StateRequest* request,
+                        const std::function<void(const std::optional<Failure>&)>& done) {
+  auto destination = std::make_unique<DestinationFile>();
+  bool untouched = false;
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, sourceHandle, followDestinationLink,
+                                        *destination, request, untouched))
+    return done(failure);
+  if (untouched) return done(std::nullopt);
+  const std::string name = DestinationName(destinationPath);
+  const std::int64_t bytes = destination->Written();
+  batch.Add(std::move(destination), bytes, [name, done](const std::string& reason) {
+    done(reason.empty() ? std::nullopt : std::optional<Failure>(Failure{name, reason}));
+  });
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "DurableBatch.h"
 #include "StateDecision.h"
 
 // A path that could not be converted, and the system's reason.
@@ -34,3 +36,11 @@ std::string DestinationName(const std::string& destination);
 std::optional<Failure> ConvertFile(const std::string& source, const std::string& destination,
                                    std::intptr_t sourceHandle = -1, bool followDestinationLink = true,
                                    StateRequest* request = nullptr);
+
+// As ConvertFile, for a run of many files: a file destination is handed to batch, which
+// puts it in place with others (DurableBatch.h), and done is called with the outcome once
+// it is known, at once for a failure before that or for a file left untouched (--to).
+// request, when given, is filled in before this returns.
+void ConvertFileInBatch(DurableBatch& batch, const std::string& source, const std::string& destination,
+                        std::intptr_t sourceHandle, bool followDestinationLink, StateRequest* request,
+                        const std::function<void(const std::optional<Failure>&)>& done);

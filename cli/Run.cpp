@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "CommandLine.h"
@@ -23,7 +26,8 @@ namespace {
 class Conversions {
  public:
   explicit Conversions(const Options& options)
-      : verbose_(options.verbose),
+      : batched_(options.mode != Mode::SourceToDestination),
+        verbose_(options.verbose),
         target_(options.target),
         // Standard output may carry the converted data; the names must not mix into it.
         verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) !=
@@ -39,20 +43,39 @@ class Conversions {
     return refusal.empty();
   }
 
-  bool Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
-               bool followDestinationLink = true) {
-    std::optional<StateRequest> request;
-    if (target_) request = StateRequest{*target_, {}};
-    if (const auto failure = ConvertFile(source, destination, sourceHandle, followDestinationLink,
-                                         request ? &*request : nullptr)) {
+  // Converts source into destination (with --to, only if it is in the other state);
+  // converted is called once the new file is in place, which for a run of many files is
+  // when its batch completes.
+  void Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
+               bool followDestinationLink = true, std::function<void()> converted = {}) {
+    // What --to did is known before the batch completes, and told only then.
+    std::shared_ptr<StateRequest> request;
+    if (target_) request = std::make_shared<StateRequest>(StateRequest{*target_, {}});
+    auto finished = [this, source, destination, converted, request](const std::optional<Failure>& failure) {
+      if (Finished(source, destination, failure, request ? request->done : "") && converted) converted();
+    };
+    if (!batched_)
+      return finished(ConvertFile(source, destination, sourceHandle, followDestinationLink, request.get()));
+    ConvertFileInBatch(batch_, source, destination, sourceHandle, followDestinationLink, request.get(),
+                       finished);
+  }
+
+  // Puts the files still waiting in the batch in place; their outcomes are told then.
+  void Complete() { batch_.Complete(); }
+
+  // Tells the outcome of one conversion: a line on standard error for a failure, and the
+  // verbose line (with what --to did) for a file now in place and on disk. Returns
+  // whether it succeeded.
+  bool Finished(const std::string& source, const std::string& destination,
+                const std::optional<Failure>& failure, const std::string& done) {
+    if (failure) {
       Fail(*failure);
       return false;
     }
     if (verbose_ && !verboseBroken_) {
-      const std::string done = request ? ": " + request->done : "";
-      const std::string reason =
-          WriteText(verboseStream_, QuoteName(SourceName(source)) + " -> " +
-                                        QuoteName(DestinationName(destination)) + done + "\n");
+      const std::string reason = WriteText(verboseStream_, QuoteName(SourceName(source)) + " -> " +
+                                                               QuoteName(DestinationName(destination)) +
+                                                               (done.empty() ? "" : ": " + done) + "\n");
       if (!reason.empty()) {
         verboseBroken_ = true;
         Fail({verboseStream_ == TextStream::Output ? "standard output" : "standard error", reason});
@@ -66,10 +89,13 @@ class Conversions {
   void ConvertInPlace(FoundFile& file) {
     const auto identity = file.identity ? file.identity : IdentityOf(file.path);
     if (Repeated(file.path, identity)) return;
-    // The file is replaced: it is its new identity that later names may reach. The old
-    // one is free, and a file made later may take it.
-    if (Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder))
-      seen_.Converted(IdentityOf(file.path), file.path);
+    // Until its batch completes, later names reach the file's old identity; once it is
+    // replaced, its new one. The old identity stays known after that: in place, the only
+    // files made during the run that could take it over are our own converted ones.
+    seen_.Converted(identity, file.path);
+    const std::string path = file.path;
+    Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder,
+            [this, path] { seen_.Converted(IdentityOf(path), path); });
   }
 
   // Converts every file that path names into folder, making the folders it needs there.
@@ -121,17 +147,28 @@ class Conversions {
     const auto existing = IdentityOf(destination);
     if (existing && existing == identity)
       return Fail({file.path, "is its own output (-i converts in place)"});
-    if (const std::string from = seen_.WrittenFrom(existing); !from.empty())
+    std::string from = seen_.WrittenFrom(existing);
+    if (const auto output = outputs_.find(destination); from.empty() && output != outputs_.end())
+      from = output->second;
+    if (!from.empty())
       return Fail({file.path,
                    "its output " + QuoteName(destination) + " was already written from " + QuoteName(from)});
     std::error_code error;
     if (file.relative.find('/') != std::string::npos) fs::create_directories(output->parent_path(), error);
     if (error) return Fail({Utf8(output->parent_path()), error.message()});
-    if (!Convert(file.path, destination, std::exchange(file.handle, -1))) return;
     seen_.Converted(identity, file.path);
-    seen_.Written(IdentityOf(destination), file.path);
+    outputs_.emplace(destination, file.path);
+    const std::string source = file.path;
+    Convert(file.path, destination, std::exchange(file.handle, -1), true,
+            [this, destination, source] { seen_.Written(IdentityOf(destination), source); });
   }
 
+  // Many files are put in place in batches, a single SOURCE DEST by itself.
+  bool batched_;
+  DurableBatch batch_;
+  // Outputs handed to the batch, by name, with their sources: until the batch completes
+  // they have no identity there yet.
+  std::map<std::string, std::string> outputs_;
   bool verbose_;
   std::optional<TextState> target_;
   TextStream verboseStream_;
@@ -165,5 +202,6 @@ int Run(const Options& options) {
     case Mode::Check:
       return CheckStates(options);
   }
+  conversions.Complete();
   return conversions.ExitStatus();
 }

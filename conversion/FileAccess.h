@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "WriteBack.h"
+
 // A file read as raw bytes, from start to end.
 class SourceFile {
  public:
@@ -64,9 +66,19 @@ class DestinationFile {
   bool Reserve(std::int64_t size);
   // Writes all count bytes, or fails.
   bool Write(const std::uint8_t* data, std::int64_t count);
+  // Who brings the new content and its name to disk: Commit itself, or a DurableBatch
+  // that flushes the whole file system before and after.
+  enum class Flush { Now, ByCaller };
   // Flushes the data to disk and puts it in place. False if any step fails, in which case
-  // the destination is as it was before Open.
-  bool Commit();
+  // the destination is as it was before Open. With Flush::ByCaller, Commit only puts the
+  // file in place: the caller has brought its data to disk and brings the rename there.
+  bool Commit(Flush flush = Flush::Now);
+  // Whether the temporary file has a name, which a kill would leave behind.
+  bool TemporaryNamed() const { return !temporary_.empty(); }
+  // The number of bytes written since Open.
+  std::int64_t Written() const { return written_; }
+  // The open file (a descriptor on POSIX, a HANDLE on Windows), until Commit or Discard.
+  std::intptr_t Handle() const { return handle_; }
   // Gives up: removes the temporary file and leaves the destination as it was.
   void Discard();
 
@@ -83,4 +95,6 @@ class DestinationFile {
   bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
   std::string temporary_;               // the temporary file's name, once it has one
   std::string error_;
+  WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early
+  std::int64_t written_ = 0;
 };

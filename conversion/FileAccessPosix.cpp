@@ -98,7 +98,8 @@ int CreateNamedTemporary(int folder, const std::string& target, mode_t mode, std
 // through /proc/self/fd, so without /proc (a bare chroot) a named file is used instead.
 int CreateUnnamedTemporary(int folder, mode_t mode) {
 #if defined(O_TMPFILE)
-  if (access("/proc/self/fd", X_OK) != 0) {
+  static const bool procMounted = access("/proc/self/fd", X_OK) == 0;  // once per run
+  if (!procMounted) {
     errno = EOPNOTSUPP;
     return -1;
   }
@@ -113,6 +114,12 @@ int CreateUnnamedTemporary(int folder, mode_t mode) {
 
 // Whether a failed O_TMPFILE means only that the file system or kernel lacks it.
 bool UnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Gives the unnamed file fd the name of a file that does not exist yet.
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
 // Gives the unnamed file fd a temporary name in folder, for the rename into place.
 bool NameUnnamed(int fd, int folder, const std::string& target, std::string& name) {
@@ -287,7 +294,9 @@ bool DestinationFile::Reserve(std::int64_t size) {
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
+    // A temporary file is written up to each piece's end, then the piece goes to disk.
+    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : std::int64_t{1} << 30;
+    const std::size_t ask = static_cast<std::size_t>(std::min(count - done, room));
     const ssize_t put = write(static_cast<int>(handle_), data + done, ask);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
@@ -295,15 +304,19 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
       return false;
     }
     done += put;
+    written_ += put;
+    if (replacing_ && !writeBack_.Advance(handle_, written_, error_)) return false;
   }
   return true;
 }
 
-bool DestinationFile::Commit() {
+bool DestinationFile::Commit(Flush flush) {
   const int fd = static_cast<int>(handle_);
   struct stat info;
-  // Pipes, terminals and devices cannot be synced; a regular file must reach the disk.
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
+  // disk. Standard output is handed its bytes as by any filter: whoever opened it decides
+  // whether they must be on disk, and syncing it could flush other writers' data too.
+  const bool regular = flush == Flush::Now && ownsHandle_ && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (regular && fsync(fd) != 0) {
     error_ = Reason(errno);
     Discard();
@@ -314,6 +327,17 @@ bool DestinationFile::Commit() {
     return true;
   }
   const int folder = static_cast<int>(folder_);
+  // A new file takes its name directly, with no temporary name and no rename; should the
+  // name have appeared meanwhile, it is replaced like any existing destination.
+  if (replacing_ && unnamed_ && !targetExisted_ && LinkUnnamed(fd, folder, BaseName(target_))) {
+    handle_ = -1;
+    ownsHandle_ = false;
+    replacing_ = false;
+    if (close(fd) != 0) return Failed(error_, errno);
+    if (flush == Flush::Now) fsync(folder);
+    Discard();
+    return true;
+  }
   if (replacing_ && unnamed_) {
     if (!NameUnnamed(fd, folder, target_, temporary_)) {
       error_ = Reason(errno);
@@ -339,7 +363,7 @@ bool DestinationFile::Commit() {
   replacing_ = false;
   temporary_.clear();
   // The rename itself is made durable by syncing the folder; not every file system can.
-  fsync(folder);
+  if (flush == Flush::Now) fsync(folder);
   Discard();
   return true;
 }
@@ -357,4 +381,6 @@ void DestinationFile::Discard() {
   replacing_ = false;
   unnamed_ = false;
   temporary_.clear();
+  writeBack_ = WriteBack();
+  written_ = 0;
 }

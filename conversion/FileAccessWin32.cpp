@@ -205,7 +205,9 @@ bool DestinationFile::Reserve(std::int64_t size) {
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>(count - done, kMaxChunk));
+    // A temporary file is written up to each piece's end, then the piece goes to disk.
+    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : kMaxChunk;
+    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>({count - done, kMaxChunk, room}));
     DWORD put = 0;
     if (!WriteFile(AsHandle(handle_), data + done, ask, &put, nullptr) || put == 0) {
       const DWORD error = GetLastError();
@@ -213,13 +215,16 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
       return false;
     }
     done += put;
+    written_ += put;
+    if (replacing_ && !writeBack_.Advance(handle_, written_, error_)) return false;
   }
   return true;
 }
 
-bool DestinationFile::Commit() {
+bool DestinationFile::Commit(Flush flush) {
   HANDLE file = AsHandle(handle_);
-  if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
+  // Standard output is handed its bytes as by any filter; only a file of ours is flushed.
+  if (flush == Flush::Now && ownsHandle_ && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
     error_ = SystemReason(GetLastError());
     Discard();
     return false;
@@ -259,4 +264,6 @@ void DestinationFile::Discard() {
   if (replacing_) DeleteFileW(Wide(temporary_).c_str());
   replacing_ = false;
   temporary_.clear();
+  writeBack_ = WriteBack();
+  written_ = 0;
 }

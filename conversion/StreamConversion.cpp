@@ -1,18 +1,54 @@
 #include "StreamConversion.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 #include "ByteBuffer.h"
 #include "EnDecode.h"
 
+namespace {
+
+// The smallest piece: reads of less gain nothing, and most text files fit in one.
+constexpr std::int64_t kSmallestPiece = std::int64_t{64} << 10;
+
+// One buffer for the whole process, kept from one file to the next and grown only when a
+// larger file needs more: a run over thousands of small files touches the same few pages
+// again and again instead of having fresh ones zeroed for every file.
+std::uint8_t* ProcessBuffer(std::int64_t size) {
+  static std::unique_ptr<ByteBuffer> buffer;
+  static std::int64_t capacity = 0;
+  if (size > capacity) {
+    buffer.reset();
+    buffer = std::make_unique<ByteBuffer>(static_cast<std::size_t>(size));
+    if (!*buffer) {
+      capacity = 0;
+      throw std::bad_alloc();
+    }
+    capacity = size;
+  }
+  return buffer->Data();
+}
+
+}  // namespace
+
+std::int64_t StreamPiece(std::int64_t sourceSize) {
+  // A file's size is known and a piece one byte longer takes it whole; a pipe's is not.
+  if (sourceSize < 0 || sourceSize >= kStreamChunk) return kStreamChunk;
+  const std::int64_t rounded = (sourceSize + kSmallestPiece) / kSmallestPiece * kSmallestPiece;
+  return std::min<std::int64_t>(rounded, kStreamChunk);
+}
+
 StreamFailure EnDecodeStream(SourceFile& source, DestinationFile& destination) {
-  ByteBuffer buffer(kStreamChunk);
-  if (!buffer) throw std::bad_alloc();
+  const std::int64_t piece = StreamPiece(source.Size());
+  std::uint8_t* buffer = ProcessBuffer(piece);
   for (;;) {
-    const std::int64_t got = source.Read(buffer.Data(), kStreamChunk);
+    const std::int64_t got = source.Read(buffer, piece);
     if (got < 0) return StreamFailure::Source;
     if (got == 0) return StreamFailure::None;
-    EnDecodeBuffer(buffer.Data(), static_cast<std::int32_t>(got));
-    if (!destination.Write(buffer.Data(), got)) return StreamFailure::Destination;
+    EnDecodeBuffer(buffer, static_cast<std::int32_t>(got));
+    if (!destination.Write(buffer, got)) return StreamFailure::Destination;
+    // A short read is the end of the data (SourceFile::Read), already seen there.
+    if (got < piece) return StreamFailure::None;
   }
 }

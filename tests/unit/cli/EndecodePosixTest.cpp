@@ -5,12 +5,14 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <thread>
 
+#include "EnDecode.h"
 #include "RunProgramPosix.h"
 #include "TestFiles.h"
 
@@ -174,6 +176,68 @@ TEST_F(EndecodePosix, RecursiveWalkNamesAnUnreadableFolderAndGoesOn) {
   EXPECT_EQ(ReadBytes(folder / "outside"), TextBytes("abc")) << "a link inside the tree was followed";
   chmod((folder / "tree" / "closed").c_str(), 0755);
   EXPECT_EQ(ReadBytes(folder / "tree" / "closed" / "b"), TextBytes("abc"));
+}
+
+// A tree of count files in folders of ten, each with content of its own.
+std::vector<std::pair<fs::path, Bytes>> MakeTree(const fs::path& root, int count, std::size_t size) {
+  std::vector<std::pair<fs::path, Bytes>> files;
+  for (int i = 0; i < count; ++i) {
+    const fs::path path = root / ("folder" + std::to_string(i / 10)) / ("file" + std::to_string(i));
+    fs::create_directories(path.parent_path());
+    files.emplace_back(path, RandomBytes(size, 100 + static_cast<unsigned>(i)));
+    WriteBytes(path, files.back().second);
+  }
+  return files;
+}
+
+Bytes Mapped(Bytes bytes) {
+  for (auto& byte : bytes) byte = EnDecodeByte(byte);
+  return bytes;
+}
+
+TEST_F(EndecodePosix, RunOfManyFilesStaysWithinASmallOpenFileLimit) {
+  // Files wait in batches with their temporary files open; the batches must fit the
+  // process's limit on open files instead of failing once it is reached.
+  const auto files = MakeTree(folder / "tree", 120, 3000);
+  ChildSetup setup;
+  setup.prepare = [] {
+    const rlimit open{80, 80};
+    setrlimit(RLIMIT_NOFILE, &open);
+  };
+
+  const ProgramRun run = RunEndecodeWith({"-v", "-i", "-r", P("tree")}, "", setup);
+
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(Lines(run.output).size(), files.size());
+  for (const auto& [path, original] : files) EXPECT_EQ(ReadBytes(path), Mapped(original)) << path;
+}
+
+TEST_F(EndecodePosix, KillInTheMiddleOfARunLeavesEachFileWhollyOldOrNew) {
+  // Killed at different moments, by a signal the program does not handle: every file is
+  // either its old or its new content, and no temporary file is left in any folder.
+  for (const long microseconds : {2'000L, 20'000L, 60'000L, 150'000L}) {
+    SCOPED_TRACE(microseconds);
+    const auto files = MakeTree(folder / "tree", 300, 20'000);
+    ChildSetup setup;
+    setup.prepare = [microseconds] {
+      const itimerval timer{{0, 0}, {0, microseconds}};
+      setitimer(ITIMER_REAL, &timer, nullptr);  // kept across exec; SIGALRM ends the program
+    };
+
+    const ProgramRun run = RunEndecodeWith({"-i", "-r", P("tree")}, "", setup);
+
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 128 + SIGALRM) << run.exitCode << run.errors;
+    for (const auto& [path, original] : files) {
+      const Bytes now = ReadBytes(path);
+      EXPECT_TRUE(now == original || now == Mapped(original)) << path << " is neither old nor new";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "tree")) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(entry.path().filename().string().rfind("file", 0), 0u) << "left behind: " << entry.path();
+      }
+    }
+    fs::remove_all(folder / "tree");
+  }
 }
 
 TEST_F(EndecodePosix, SourceOf2GiBAndMoreIsConvertedWhole) {

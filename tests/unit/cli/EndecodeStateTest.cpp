@@ -111,17 +111,23 @@ TEST_F(EndecodeState, ToInPlaceIsIdempotent) {
   }
 }
 
+// A file left as it is is told at once; a converted one once it is in place on disk:
+// with its batch, here at the end of the run, or at once where its temporary file has a
+// name (Windows) and is put in place by itself.
 TEST_F(EndecodeState, VerboseSaysWhatWasDone) {
   WriteKinds();
   const ProgramRun run =
       RunEndecode({"-v", "--to", "plain", "-i", P("english-encoded"), P("english-plain"), P("numbers")});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(Lines(run.output),
-            (std::vector<std::string>{
-                P("english-encoded") + " -> " + P("english-encoded") + ": converted",
-                P("english-plain") + " -> " + P("english-plain") + ": already plain, left as it is",
-                P("numbers") + " -> " + P("numbers") + ": the same in both states, left as it is",
-            }));
+  std::vector<std::string> expected = {
+      P("english-plain") + " -> " + P("english-plain") + ": already plain, left as it is",
+      P("numbers") + " -> " + P("numbers") + ": the same in both states, left as it is",
+      P("english-encoded") + " -> " + P("english-encoded") + ": converted",
+  };
+#ifdef _WIN32
+  std::rotate(expected.begin(), expected.end() - 1, expected.end());
+#endif
+  EXPECT_EQ(Lines(run.output), expected);
   const ProgramRun copy = RunEndecode({"-v", "--to", "plain", P("english-plain"), P("copy")});
   EXPECT_EQ(copy.output, P("english-plain") + " -> " + P("copy") + ": already plain, copied\n");
 }
@@ -196,6 +202,80 @@ TEST_F(EndecodeState, NothingToChangeUpFrontButTextLater) {
   const Bytes numbers(3 << 20, '7');
   WriteBytes(folder / "numbers", numbers);
   EXPECT_EQ(RunEndecode({"--check", P("numbers")}).output, P("numbers") + ": same\n");
+}
+
+// A tree of many files is put in place in batches: --to decides each file, converts or
+// leaves it, refuses the one it cannot tell, and tells each outcome; run again, it finds
+// every file already right and writes nothing.
+TEST_F(EndecodeState, ToInPlaceOnATreeMixingStates) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder / "tree" / "sub");
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"tree/korean-encoded", Converted(kKorean)},
+      {"tree/english-plain", kEnglish},
+      {"tree/sub/english-encoded", Converted(kEnglish)},
+      {"tree/sub/korean-plain", kKorean},
+      {"tree/sub/short", kTooShort},
+  };
+  for (const auto& [name, bytes] : files) WriteBytes(folder / name, bytes);
+  const auto times = [&] {
+    std::vector<fs::file_time_type> result;
+    for (const auto& file : files) result.push_back(fs::last_write_time(folder / file.first));
+    return result;
+  };
+  // Names as the program writes them, with the system's separator.
+  const auto named = [&](const std::string& name) { return Utf8((folder / name).make_preferred()); };
+  const auto line = [&](const std::string& name, const std::string& done) {
+    return named(name) + " -> " + named(name) + ": " + done;
+  };
+  const auto sorted = [](std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+
+  std::vector<fs::file_time_type> before = times();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const ProgramRun run = RunEndecode({"-v", "--to", "plain", "-i", "-r", P("tree")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, kName + ": " + named("tree/sub/short") + ": " + kCannotTell + "\n");
+    const std::string encodedDone = round == 0 ? "converted" : "already plain, left as it is";
+    EXPECT_EQ(sorted(Lines(run.output)), sorted({
+                                             line("tree/korean-encoded", encodedDone),
+                                             line("tree/english-plain", "already plain, left as it is"),
+                                             line("tree/sub/english-encoded", encodedDone),
+                                             line("tree/sub/korean-plain", "already plain, left as it is"),
+                                         }));
+    EXPECT_EQ(ReadBytes(folder / "tree/korean-encoded"), kKorean);
+    EXPECT_EQ(ReadBytes(folder / "tree/english-plain"), kEnglish);
+    EXPECT_EQ(ReadBytes(folder / "tree/sub/english-encoded"), kEnglish);
+    EXPECT_EQ(ReadBytes(folder / "tree/sub/korean-plain"), kKorean);
+    EXPECT_EQ(ReadBytes(folder / "tree/sub/short"), kTooShort);
+    // The files already plain (all of them the second time) and the unsure one are not
+    // written at all.
+    const std::vector<fs::file_time_type> after = times();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (round == 1 || files[i].first.find("-encoded") == std::string::npos) {
+        EXPECT_EQ(after[i], before[i]) << files[i].first;
+      }
+    before = after;
+  }
+  // No temporary file is left behind.
+  std::size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "tree"))
+    count += entry.is_regular_file();
+  EXPECT_EQ(count, files.size());
+
+  // Into a folder each file is copied or converted through the batch, and the unsure one
+  // is refused before its output is made.
+  fs::create_directory(folder / "out");
+  const ProgramRun into = RunEndecode({"--to", "encoded", "-o", P("out"), "-r", P("tree")});
+  EXPECT_EQ(into.exitCode, 1);
+  EXPECT_EQ(into.errors, kName + ": " + named("tree/sub/short") + ": " + kCannotTell + "\n");
+  EXPECT_EQ(ReadBytes(folder / "out/tree/korean-encoded"), Converted(kKorean));
+  EXPECT_EQ(ReadBytes(folder / "out/tree/sub/english-encoded"), Converted(kEnglish));
+  EXPECT_EQ(ReadBytes(folder / "out/tree/sub/korean-plain"), Converted(kKorean));
+  EXPECT_FALSE(fs::exists(folder / "out/tree/sub/short"));
 }
 
 TEST_F(EndecodeState, UsageErrors) {

@@ -92,6 +92,17 @@ TEST_F(FileConversion, ConvertsInPlaceAndBackAgain) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
 }
 
+TEST_F(FileConversion, LargeFileWrittenPieceByPieceKeepsEveryByte) {
+  // Pieces go to disk and leave the cache as they are written: the bytes at and around
+  // each piece's end, and a last piece that is not full, must all arrive.
+  const Bytes original = RandomBytes(3 * (8 << 20) + 12'345, 13);
+  WriteBytes(folder / "large", original);
+  WriteBytes(folder / "converted", TextBytes("older and shorter"));
+  EXPECT_EQ(Convert(folder / "large", folder / "converted"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ReadBytes(folder / "converted"), Mapped(original));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"converted", "large"}));
+}
+
 TEST_F(FileConversion, SourceThatCannotBeOpenedLeavesTheDestinationAlone) {
   std::filesystem::create_directory(folder / "a folder");
   const struct {
@@ -137,8 +148,8 @@ TEST_F(FileConversion, DestinationThatCannotBeOpened) {
 }
 
 TEST_F(FileConversion, KoreanFileNames) {
-  const std::string source = "\xEB\xB2\xA8\xEB\xAA\xA8\xEB\x9E\x80.txt";          // 벨모란.txt
-  const std::string destination = "\xEB\xB3\x80\xED\x99\x98\xEB\x90\x9C.txt";   // 변환된.txt
+  const std::string source = "\xEB\xB2\xA8\xEB\xAA\xA8\xEB\x9E\x80.txt";       // 벨모란.txt
+  const std::string destination = "\xEB\xB3\x80\xED\x99\x98\xEB\x90\x9C.txt";  // 변환된.txt
   WriteBytes(folder / source, TextBytes("Velmoran"));
   EXPECT_EQ(Convert(folder / source, folder / destination), ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / destination), TextBytes("Evonlizm"));

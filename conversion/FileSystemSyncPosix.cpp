@@ -1,0 +1,75 @@
+// Linux: syncfs flushes one whole file system, and since Linux 5.8 reports any write-back
+// error on it since the descriptor was opened.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystemSync.h"
+
+FileSystemSync::~FileSystemSync() {
+  for (const auto handle : handles_) close(static_cast<int>(handle));
+}
+
+void FileSystemSync::Add(std::intptr_t handle) {
+  struct stat info;
+  if (fstat(static_cast<int>(handle), &info) != 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  const auto device = static_cast<std::uint64_t>(info.st_dev);
+  if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return;
+  // A descriptor of our own, which stays open after the file's own is closed by the
+  // rename, for the second flush.
+  const int own = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  devices_.push_back(device);
+  handles_.push_back(own);
+}
+
+namespace {
+
+bool SyncAll(const std::vector<std::intptr_t>& handles, std::string& error) {
+  for (const auto handle : handles) {
+#if defined(__linux__)
+    if (syncfs(static_cast<int>(handle)) != 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+#else
+    if (fsync(static_cast<int>(handle)) != 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+#endif
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileSystemSync::SyncData(std::string& error) {
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
+  return SyncAll(handles_, error);
+}
+
+bool FileSystemSync::SyncNames(std::string& error) { return SyncAll(handles_, error); }
+
+std::size_t BatchFileLimit() {
+  constexpr std::size_t kMost = 1000, kKeptFree = 64;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMost;
+  const auto limit = static_cast<std::size_t>(files.rlim_cur);
+  // Each destination holds two descriptors, and each file system one more.
+  return std::clamp<std::size_t>(limit > kKeptFree ? (limit - kKeptFree) / 3 : 1, 1, kMost);
+}

@@ -1,0 +1,16 @@
+// Windows has no call that writes back part of a file. Flushing the whole file once a
+// piece is complete keeps the dirty data in the cache manager's hands to about one piece;
+// the pieces already flushed cost FlushFileBuffers nothing.
+#include <windows.h>
+
+#include "WindowsText.h"
+#include "WriteBack.h"
+
+bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string& error) {
+  if (written / kPiece > written_ / kPiece && !FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) {
+    error = SystemReason(GetLastError());
+    return false;
+  }
+  written_ = written;
+  return true;
+}
