@@ -1,7 +1,5 @@
 #include "StateDecision.h"
 
-#include <algorithm>
-
 #include "EnDecode.h"
 #include "StreamConversion.h"
 
@@ -53,20 +51,22 @@ StateAction StateDecision::ActionFor(TextState target) const {
 StateDecision::Outcome StateDecision::Finish(SourceFile& source, DestinationFile* destination, bool convert) {
   // The start changed nothing but cannot speak for what follows.
   const bool checkRest = state_ == TextState::Same;
-  std::vector<std::uint8_t> chunk = std::move(start_);
-  std::size_t size = chunk.size();
+  // The start first, then the rest in the process's own buffer, as a plain conversion reads it.
+  std::uint8_t* chunk = start_.data();
+  std::size_t size = start_.size();
   bool atEnd = atEnd_;
   for (;;) {
-    if (checkRest && ConversionChangesAnything(chunk.data(), size)) return Outcome::CannotTell;
-    if (convert) EnDecodeBuffer(chunk.data(), static_cast<std::int32_t>(size));
-    if (destination && size > 0 && !destination->Write(chunk.data(), static_cast<std::int64_t>(size)))
+    if (checkRest && ConversionChangesAnything(chunk, size)) return Outcome::CannotTell;
+    if (convert) EnDecodeBuffer(chunk, static_cast<std::int32_t>(size));
+    if (destination && size > 0 && !destination->Write(chunk, static_cast<std::int64_t>(size)))
       return Outcome::DestinationFailed;
     if (atEnd) return Outcome::Done;
-    chunk.resize(std::max<std::size_t>(chunk.size(), kStreamChunk));
-    const std::int64_t got = source.Read(chunk.data(), static_cast<std::int64_t>(chunk.size()));
+    chunk = ProcessBuffer(kStreamChunk);
+    const std::int64_t got = source.Read(chunk, kStreamChunk);
     if (got < 0) return Outcome::SourceFailed;
     size = static_cast<std::size_t>(got);
-    atEnd = got == 0;
+    // A short read is the end of the data (SourceFile::Read).
+    atEnd = got < kStreamChunk;
   }
 }
 

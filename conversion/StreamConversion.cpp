@@ -12,6 +12,8 @@ namespace {
 // The smallest piece: reads of less gain nothing, and most text files fit in one.
 constexpr std::int64_t kSmallestPiece = std::int64_t{64} << 10;
 
+}  // namespace
+
 // One buffer for the whole process, kept from one file to the next and grown only when a
 // larger file needs more: a run over thousands of small files touches the same few pages
 // again and again instead of having fresh ones zeroed for every file.
@@ -29,8 +31,6 @@ std::uint8_t* ProcessBuffer(std::int64_t size) {
   }
   return buffer->Data();
 }
-
-}  // namespace
 
 std::int64_t StreamPiece(std::int64_t sourceSize) {
   // A file's size is known and a piece one byte longer takes it whole; a pipe's is not.

@@ -17,6 +17,11 @@ inline constexpr std::int32_t kStreamChunk = 1 << 21;
 // read, so that a 4 KiB file never costs a fresh 2 MiB page.
 std::int64_t StreamPiece(std::int64_t sourceSize);
 
+// The buffer the process keeps from one conversion to the next, grown to at least size
+// bytes when a larger piece needs more (std::bad_alloc when it cannot be had). Valid until
+// the next call.
+std::uint8_t* ProcessBuffer(std::int64_t size);
+
 // Which end of a streamed conversion failed.
 enum class StreamFailure { None, Source, Destination };
 
