@@ -24,8 +24,14 @@ std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The names in the folder fd, sorted; false with errno if it cannot be read.
-bool ListNames(int fd, std::vector<std::string>& names) {
+struct Entry {
+  std::string name;
+  unsigned char type;  // as the listing tells it (DT_REG, DT_DIR, ...), DT_UNKNOWN if not
+  bool operator<(const Entry& other) const { return name < other.name; }
+};
+
+// The entries of the folder fd, sorted by name; false with errno if it cannot be read.
+bool ListEntries(int fd, std::vector<Entry>& entries) {
   const int listing = dup(fd);
   DIR* folder = listing >= 0 ? fdopendir(listing) : nullptr;
   if (!folder) {
@@ -35,32 +41,48 @@ bool ListNames(int fd, std::vector<std::string>& names) {
   errno = 0;
   while (const dirent* entry = readdir(folder)) {
     const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    if (name != "." && name != "..") entries.push_back({name, entry->d_type});
     errno = 0;
   }
   const int error = errno;
   closedir(folder);
-  std::sort(names.begin(), names.end());
+  std::sort(entries.begin(), entries.end());
   errno = error;
   return error == 0;
+}
+
+// The file type (S_IFREG, S_IFDIR, ...) that the listing gives, 0 if it gives none.
+mode_t ListedType(unsigned char type) {
+  switch (type) {
+    case DT_REG: return S_IFREG;
+    case DT_DIR: return S_IFDIR;
+    case DT_UNKNOWN: return 0;
+    default: return S_IFLNK;  // a link or a special file: passed over all the same
+  }
 }
 
 void Walk(int fd, const std::string& path, const std::string& relative,
           const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
           const std::function<void(const Failure&)>& failed) {
-  std::vector<std::string> names;
-  if (!ListNames(fd, names)) return failed({path, std::strerror(errno)});
-  for (const auto& name : names) {
+  std::vector<Entry> entries;
+  if (!ListEntries(fd, entries)) return failed({path, std::strerror(errno)});
+  for (const auto& [name, listedType] : entries) {
     if (IsTemporaryName(name)) continue;
     const std::string entryPath = Join(path, name);
-    struct stat info;
-    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      failed({entryPath, std::strerror(errno)});
-      continue;
+    // Most file systems give the type in the listing; the others are asked.
+    mode_t type = ListedType(listedType);
+    if (type == 0) {
+      struct stat info;
+      if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        failed({entryPath, std::strerror(errno)});
+        continue;
+      }
+      type = info.st_mode & S_IFMT;
     }
-    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
-    if (S_ISDIR(info.st_mode) && skipped == Identity(info)) continue;
-    const int flags = S_ISDIR(info.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
+    if (type != S_IFDIR && type != S_IFREG) continue;
+    // A regular file is opened without waiting, should a pipe have taken its place; the
+    // flag changes nothing for reading a regular file, so it stays.
+    const int flags = type == S_IFDIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
     const int opened = openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0) {
       // Swapped for a link or a special file since the listing: passed over like one.
@@ -68,7 +90,7 @@ void Walk(int fd, const std::string& path, const std::string& relative,
       continue;
     }
     struct stat now;
-    if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != (info.st_mode & S_IFMT) ||
+    if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != type ||
         (S_ISDIR(now.st_mode) && skipped == Identity(now))) {
       close(opened);
       continue;
@@ -79,7 +101,6 @@ void Walk(int fd, const std::string& path, const std::string& relative,
       close(opened);
       continue;
     }
-    fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
     FoundFile file{entryPath, inside, opened, true, Identity(now)};
     found(file);
     if (file.handle >= 0) close(static_cast<int>(file.handle));

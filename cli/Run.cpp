@@ -153,9 +153,14 @@ class Conversions {
     if (!from.empty())
       return Fail({file.path,
                    "its output " + QuoteName(destination) + " was already written from " + QuoteName(from)});
-    std::error_code error;
-    if (file.relative.find('/') != std::string::npos) fs::create_directories(output->parent_path(), error);
-    if (error) return Fail({Utf8(output->parent_path()), error.message()});
+    // A walk gives the files of one folder one after the other: its output folder is made
+    // once.
+    if (file.relative.find('/') != std::string::npos && output->parent_path() != madeFolder_) {
+      std::error_code error;
+      fs::create_directories(output->parent_path(), error);
+      if (error) return Fail({Utf8(output->parent_path()), error.message()});
+      madeFolder_ = output->parent_path();
+    }
     seen_.Converted(identity, file.path);
     outputs_.emplace(destination, file.path);
     const std::string source = file.path;
@@ -169,6 +174,7 @@ class Conversions {
   // Outputs handed to the batch, by name, with their sources: until the batch completes
   // they have no identity there yet.
   std::map<std::string, std::string> outputs_;
+  fs::path madeFolder_;  // the output folder made last, which exists
   bool verbose_;
   std::optional<TextState> target_;
   TextStream verboseStream_;

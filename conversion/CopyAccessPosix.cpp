@@ -1,7 +1,8 @@
-#include <acl/libacl.h>
-#include <sys/acl.h>
+// The ACL travels as what the kernel keeps it as, the attribute system.posix_acl_access,
+// so a replaced file's ACL and its other attributes are copied by one loop.
 #include <sys/xattr.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -11,39 +12,54 @@
 
 namespace {
 
+constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The ACL is libacl's to copy; capabilities are dropped.
-bool CopiedAsAttribute(std::string_view name) {
-  return !StartsWith(name, "system.posix_acl_") && name != "security.capability";
+// Capabilities are dropped; a default ACL belongs to folders only.
+bool Copied(std::string_view name) {
+  return name != "security.capability" && name != "system.posix_acl_default";
 }
+
+// Whose loss must stop the replacement: the ACL (access would widen) and user data.
+bool Required(std::string_view name) { return name == kAccessAcl || StartsWith(name, "user."); }
 
 // A file system without attributes or ACLs has none to carry over.
 bool Unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
 
-int CopyAcl(const char* from, int to) {
-  const int extended = acl_extended_file(from);
-  if (extended < 0) return Unsupported(errno) ? 0 : errno;
-  if (extended == 0) return 0;  // the permission bits say it all, and they are set already
-  acl_t acl = acl_get_file(from, ACL_TYPE_ACCESS);
-  if (acl == nullptr) return errno;
-  const int result = acl_set_fd(to, acl) == 0 ? 0 : errno;
-  acl_free(acl);
-  return result;
+// The names of from's attributes, NUL-separated, or false with errno. Most files have
+// none, which one call tells.
+bool ListNames(const char* from, std::vector<char>& names) {
+  std::array<char, 1024> first;
+  ssize_t length = listxattr(from, first.data(), first.size());
+  if (length >= 0) {
+    names.assign(first.data(), first.data() + length);
+    return true;
+  }
+  while (errno == ERANGE) {
+    length = listxattr(from, nullptr, 0);
+    if (length < 0) return false;
+    names.resize(static_cast<std::size_t>(length) + 1);
+    length = listxattr(from, names.data(), names.size());
+    if (length >= 0) {
+      names.resize(static_cast<std::size_t>(length));
+      return true;
+    }
+  }
+  return false;
 }
 
-int CopyAttributes(const char* from, int to) {
-  ssize_t length = listxattr(from, nullptr, 0);
-  if (length < 0) return Unsupported(errno) ? 0 : errno;
-  std::vector<char> names(static_cast<std::size_t>(length) + 1);
-  length = listxattr(from, names.data(), names.size());
-  if (length < 0) return errno;
-  for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+}  // namespace
+
+int CopyAccess(const char* from, int to) {
+  std::vector<char> names;
+  if (!ListNames(from, names)) return Unsupported(errno) ? 0 : errno;
+  for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
-    if (!CopiedAsAttribute(name)) continue;
+    if (!Copied(name)) continue;
     std::vector<char> value(256);
     ssize_t size;
     while ((size = getxattr(from, name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
@@ -52,16 +68,8 @@ int CopyAttributes(const char* from, int to) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return errno;
     }
-    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0 &&
-        StartsWith(name, "user."))
+    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0 && Required(name))
       return errno;
   }
   return 0;
-}
-
-}  // namespace
-
-int CopyAccess(const char* from, int to) {
-  if (const int error = CopyAttributes(from, to)) return error;
-  return CopyAcl(from, to);
 }

@@ -115,19 +115,31 @@ int CreateUnnamedTemporary(int folder, mode_t mode) {
 // Whether a failed O_TMPFILE means only that the file system or kernel lacks it.
 bool UnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-// Gives the unnamed file fd the name of a file that does not exist yet.
-bool LinkUnnamed(int fd, int folder, const std::string& name) {
+// Links the unnamed file fd under name in folder. linkat with AT_EMPTY_PATH spares the
+// lookup through /proc, but the kernel may allow it only to a process that can search
+// every folder (CAP_DAC_READ_SEARCH); once /proc has done what it refused, /proc is used
+// for the rest of the run.
+bool LinkOpenFile(int fd, int folder, const char* name) {
+  static bool emptyPathRefused = false;
+  if (!emptyPathRefused) {
+    if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0) return false;
+  emptyPathRefused = true;
+  return true;
 }
+
+// Gives the unnamed file fd the name of a file that does not exist yet.
+bool LinkUnnamed(int fd, int folder, const std::string& name) { return LinkOpenFile(fd, folder, name.c_str()); }
 
 // Gives the unnamed file fd a temporary name in folder, for the rename into place.
 bool NameUnnamed(int fd, int folder, const std::string& target, std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     SignalsHeld held;
     name = TemporaryName(BaseName(target));
-    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkOpenFile(fd, folder, name.c_str())) {
       RegisterTemporary(folder, name.c_str());
       return true;
     }
@@ -213,11 +225,14 @@ DestinationFile::~DestinationFile() { Discard(); }
 bool DestinationFile::Open(const std::string& path, bool followLink) {
   Discard();
   if (path.empty()) return Failed(error_, ENOENT);
+  // One lstat tells the common cases, a new file and a plain file; only a link needs more.
   struct stat info;
-  const int found = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+  int found = lstat(path.c_str(), &info);
+  const bool link = found == 0 && S_ISLNK(info.st_mode);
+  if (link && !followLink) return Failed(error_, ELOOP);
+  if (link) found = stat(path.c_str(), &info);
   if (found != 0 && errno != ENOENT) return Failed(error_, errno);
   if (found == 0) {
-    if (S_ISLNK(info.st_mode)) return Failed(error_, ELOOP);
     if (S_ISDIR(info.st_mode)) return Failed(error_, EISDIR);
     if (!S_ISREG(info.st_mode)) {
       // A device, a pipe or a socket cannot be replaced; it takes the bytes as they come,
@@ -232,13 +247,15 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
     }
   }
   int error = 0;
-  if (!followLink)
-    target_ = path;
-  else if (!ResolveLinks(path, target_, error))
-    return Failed(error_, error);
-  targetExisted_ = stat(target_.c_str(), &info) == 0;
-  if (!targetExisted_ && errno != ENOENT) return Failed(error_, errno);
-  if (targetExisted_ && S_ISDIR(info.st_mode)) return Failed(error_, EISDIR);
+  target_ = path;
+  targetExisted_ = found == 0;
+  if (link) {
+    // The link stays; the file it finally names is replaced, or made if it is missing.
+    if (!ResolveLinks(path, target_, error)) return Failed(error_, error);
+    targetExisted_ = stat(target_.c_str(), &info) == 0;
+    if (!targetExisted_ && errno != ENOENT) return Failed(error_, errno);
+    if (targetExisted_ && S_ISDIR(info.st_mode)) return Failed(error_, EISDIR);
+  }
   if (targetExisted_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
     return Failed(error_, errno);
 
@@ -260,7 +277,8 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
   ownsHandle_ = true;
   replacing_ = true;
   if (!targetExisted_) return true;
-  if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
+  static const bool root = geteuid() == 0;  // once per run
+  if (root && fchown(fd, info.st_uid, info.st_gid) != 0) {
     // Keeping the owner is a courtesy; the content is what matters.
   }
   error = fchmod(fd, info.st_mode & 07777) != 0 ? errno : CopyAccess(target_.c_str(), fd);

@@ -83,6 +83,23 @@ TEST_F(FileConversionPosix, ReadOnlyDestinationIsRefusedAndKept) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"}));
 }
 
+TEST_F(FileConversionPosix, OrdinaryUserGivesTheUnnamedTemporaryFileItsName) {
+  // Naming an unnamed file by its descriptor alone may be root's; anyone else goes through
+  // /proc, for a new destination and for one replaced.
+  fs::permissions(folder.Path(), fs::perms::all);
+  WriteBytes(folder / "in", TextBytes("abc"));
+  chmod((folder / "in").c_str(), 0644);
+  const auto asNobody = [] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+  };
+  EXPECT_EQ(ConvertInChild(folder / "in", folder / "new", asNobody), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ReadBytes(folder / "new"), TextBytes("zyx"));
+  WriteBytes(folder / "new", TextBytes("old"));
+  EXPECT_EQ(ConvertInChild(folder / "in", folder / "new", asNobody), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ReadBytes(folder / "new"), TextBytes("zyx"));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "new"}));
+}
+
 TEST_F(FileConversionPosix, WriteThatStopsShortKeepsTheOldDestination) {
   const Bytes old = TextBytes("the old content");
   WriteBytes(folder / "in", RandomBytes(1 << 20, 4));
@@ -221,6 +238,33 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsExtendedAttributesButNotCapabili
   if (capable) {
     EXPECT_LT(getxattr((folder / "out").c_str(), "security.capability", nullptr, 0), 0)
         << "a capability survived a write";
+  }
+}
+
+TEST_F(FileConversionPosix, ReplacedFileKeepsAnAclAmongMoreAttributeNamesThanAFirstListingHolds) {
+  WriteBytes(folder / "in", TextBytes("abc"));
+  WriteBytes(folder / "out", TextBytes("old"));
+  chmod((folder / "out").c_str(), 0600);
+  // Names totalling well over a kilobyte, so that the list must be fetched at its size.
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("user." + std::string(120, static_cast<char>('a' + i)));
+  for (const auto& name : names)
+    if (setxattr((folder / "out").c_str(), name.c_str(), name.data(), 7, 0) != 0)
+      GTEST_SKIP() << "the test file system has no room for these attributes: " << std::strerror(errno);
+  acl_t acl = acl_from_text("u::rw-,u:nobody:r--,g::---,m::r--,o::---");
+  ASSERT_NE(acl, nullptr);
+  const int set = acl_set_file((folder / "out").c_str(), ACL_TYPE_ACCESS, acl);
+  acl_free(acl);
+  if (set != 0) GTEST_SKIP() << "the test file system has no ACLs";
+  const std::string before = AclText(folder / "out");
+
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+
+  EXPECT_EQ(AclText(folder / "out"), before);
+  for (const auto& name : names) {
+    char kept[16] = {};
+    EXPECT_EQ(getxattr((folder / "out").c_str(), name.c_str(), kept, sizeof kept), 7) << name;
+    EXPECT_EQ(std::string(kept, 7), name.substr(0, 7));
   }
 }
 
