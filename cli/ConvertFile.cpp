@@ -124,17 +124,18 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
 
 void ConvertFileInBatch(DurableBatch& batch, const std::string& sourcePath,
                         const std::string& destinationPath, std::intptr_t sourceHandle,
-                        bool followDestinationLink, StateRequest* request,
-                        const std::function<void(const std::optional<Failure>&)>& done) {
+                        bool followDestinationLink, StateRequest* request, const BatchDone& done) {
   auto destination = std::make_unique<DestinationFile>();
   bool untouched = false;
   if (auto failure = ConvertUncommitted(sourcePath, destinationPath, sourceHandle, followDestinationLink,
                                         *destination, request, untouched))
-    return done(failure);
-  if (untouched) return done(std::nullopt);
+    return done(failure, std::nullopt);
+  if (untouched) return done(std::nullopt, std::nullopt);
   const std::string name = DestinationName(destinationPath);
   const std::int64_t bytes = destination->Written();
-  batch.Add(std::move(destination), bytes, [name, done](const std::string& reason) {
-    done(reason.empty() ? std::nullopt : std::optional<Failure>(Failure{name, reason}));
+  const auto placed = destination->NewFileIdentity();
+  batch.Add(std::move(destination), bytes, [name, placed, done](const std::string& reason) {
+    if (reason.empty()) return done(std::nullopt, placed);
+    done(Failure{name, reason}, std::nullopt);
   });
 }

@@ -40,7 +40,10 @@ std::optional<Failure> ConvertFile(const std::string& source, const std::string&
 // As ConvertFile, for a run of many files: a file destination is handed to batch, which
 // puts it in place with others (DurableBatch.h), and done is called with the outcome once
 // it is known, at once for a failure before that or for a file left untouched (--to).
-// request, when given, is filled in before this returns.
+// With success it gets the identity of the file now in place where that is known without
+// asking the system (DestinationFile::NewFileIdentity). request, when given, is filled in
+// before this returns.
+using BatchDone = std::function<void(const std::optional<Failure>&, const std::optional<FileIdentity>& placed)>;
 void ConvertFileInBatch(DurableBatch& batch, const std::string& source, const std::string& destination,
                         std::intptr_t sourceHandle, bool followDestinationLink, StateRequest* request,
-                        const std::function<void(const std::optional<Failure>&)>& done);
+                        const BatchDone& done);

@@ -3,16 +3,11 @@
 // FileIdentityWin32.cpp.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
+#include "FileAccess.h"  // FileIdentity
 
 // The identity of the file that path names, links followed; nothing if it cannot be had.
 std::optional<FileIdentity> IdentityOf(const std::string& path);

@@ -43,19 +43,26 @@ class Conversions {
     return refusal.empty();
   }
 
+  // Called once a file is in place, with its identity there.
+  using Converted = std::function<void(const FileIdentity&)>;
+
   // Converts source into destination (with --to, only if it is in the other state);
   // converted is called once the new file is in place, which for a run of many files is
   // when its batch completes.
   void Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
-               bool followDestinationLink = true, std::function<void()> converted = {}) {
+               bool followDestinationLink = true, Converted converted = {}) {
     // What --to did is known before the batch completes, and told only then.
     std::shared_ptr<StateRequest> request;
     if (target_) request = std::make_shared<StateRequest>(StateRequest{*target_, {}});
-    auto finished = [this, source, destination, converted, request](const std::optional<Failure>& failure) {
-      if (Finished(source, destination, failure, request ? request->done : "") && converted) converted();
+    auto finished = [this, source, destination, converted, request](const std::optional<Failure>& failure,
+                                                                    const std::optional<FileIdentity>& placed) {
+      if (!Finished(source, destination, failure, request ? request->done : "") || !converted) return;
+      // The file layer knows the new file's identity on POSIX; elsewhere it is asked for.
+      if (const auto identity = placed ? placed : IdentityOf(destination)) converted(*identity);
     };
     if (!batched_)
-      return finished(ConvertFile(source, destination, sourceHandle, followDestinationLink, request.get()));
+      return finished(ConvertFile(source, destination, sourceHandle, followDestinationLink, request.get()),
+                      std::nullopt);
     ConvertFileInBatch(batch_, source, destination, sourceHandle, followDestinationLink, request.get(),
                        finished);
   }
@@ -95,7 +102,7 @@ class Conversions {
     seen_.Converted(identity, file.path);
     const std::string path = file.path;
     Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder,
-            [this, path] { seen_.Converted(IdentityOf(path), path); });
+            [this, path](const FileIdentity& placed) { seen_.Converted(placed, path); });
   }
 
   // Converts every file that path names into folder, making the folders it needs there.
@@ -165,7 +172,7 @@ class Conversions {
     outputs_.emplace(destination, file.path);
     const std::string source = file.path;
     Convert(file.path, destination, std::exchange(file.handle, -1), true,
-            [this, destination, source] { seen_.Written(IdentityOf(destination), source); });
+            [this, source](const FileIdentity& placed) { seen_.Written(placed, source); });
   }
 
   // Many files are put in place in batches, a single SOURCE DEST by itself.

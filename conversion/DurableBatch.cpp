@@ -26,7 +26,11 @@ void DurableBatch::Complete() {
     if (!entries[0].destination->Commit()) reasons[0] = entries[0].destination->Error();
   } else if (!entries.empty()) {
     FileSystemSync sync;
-    for (const auto& entry : entries) sync.Add(entry.destination->Handle());
+    for (const auto& entry : entries) {
+      const auto identity = entry.destination->NewFileIdentity();
+      sync.Add(entry.destination->Handle(),
+               identity ? std::optional<std::uint64_t>(identity->volume) : std::nullopt);
+    }
     std::string reason;
     if (!sync.SyncData(reason)) {
       for (auto& r : reasons) r = reason;

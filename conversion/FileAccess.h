@@ -3,10 +3,20 @@
 // leaves the system's reason in Error().
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "WriteBack.h"
+
+// What makes a file the same file whatever name reaches it: its device and inode on
+// POSIX, its volume serial number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
 
 // A file read as raw bytes, from start to end.
 class SourceFile {
@@ -23,7 +33,8 @@ class SourceFile {
   // Takes over a file that the caller has opened for reading (a descriptor on POSIX, a
   // HANDLE on Windows), closing it when done.
   void Adopt(std::intptr_t handle);
-  // The size in bytes of a regular file; -1 for a pipe or device, whose size is unknown.
+  // The size in bytes of a regular file (as Open found it, for a file opened here); -1 for
+  // a pipe or device, whose size is unknown.
   std::int64_t Size();
   // Reads up to count bytes, fewer only at the end of the data. Returns the number of
   // bytes read (0 at the end), or -1 on an error.
@@ -35,6 +46,7 @@ class SourceFile {
  private:
   std::intptr_t handle_ = -1;
   bool ownsHandle_ = false;
+  std::optional<std::int64_t> size_;  // POSIX: as Open found it; -1 for no regular file
   std::string error_;
 };
 
@@ -75,6 +87,9 @@ class DestinationFile {
   bool Commit(Flush flush = Flush::Now);
   // Whether the temporary file has a name, which a kill would leave behind.
   bool TemporaryNamed() const { return !temporary_.empty(); }
+  // The identity the new file keeps once it is in place, where Open learnt it on the way
+  // (POSIX); empty otherwise, and for a stream or device written directly.
+  std::optional<FileIdentity> NewFileIdentity() const { return newFile_; }
   // The number of bytes written since Open.
   std::int64_t Written() const { return written_; }
   // The open file (a descriptor on POSIX, a HANDLE on Windows), until Commit or Discard.
@@ -95,6 +110,7 @@ class DestinationFile {
   bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
   std::string temporary_;               // the temporary file's name, once it has one
   std::string error_;
+  std::optional<FileIdentity> newFile_;
   WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early
   std::int64_t written_ = 0;
 };

@@ -169,6 +169,7 @@ bool SourceFile::Open(const std::string& path) {
   }
   handle_ = fd;
   ownsHandle_ = true;
+  size_ = S_ISREG(info.st_mode) ? info.st_size : -1;
   return true;
 }
 
@@ -186,6 +187,7 @@ bool SourceFile::OpenStandardInput() {
 }
 
 std::int64_t SourceFile::Size() {
+  if (size_ && *size_ >= 0) return *size_;
   struct stat info;
   if (fstat(static_cast<int>(handle_), &info) != 0) {
     error_ = Reason(errno);
@@ -218,6 +220,7 @@ void SourceFile::Close() {
   if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = -1;
   ownsHandle_ = false;
+  size_.reset();
 }
 
 DestinationFile::~DestinationFile() { Discard(); }
@@ -262,12 +265,14 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
   const int folder = open(Folder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return Failed(error_, errno);
   folder_ = folder;
-  // A new file gets 0666 less the umask from the kernel (and the folder's default ACL);
-  // a replacement starts private and then takes the old file's permissions.
-  const mode_t mode = targetExisted_ ? 0600 : 0666;
-  int fd = CreateUnnamedTemporary(folder, mode);
+  // A new file gets 0666 less the umask from the kernel (and the folder's default ACL). A
+  // replacement takes the old file's permissions: an unnamed file from the start, as
+  // nobody can reach it yet; a named one starts private and gets them afterwards.
+  const mode_t wanted = targetExisted_ ? info.st_mode & 07777 : 0666;
+  int fd = CreateUnnamedTemporary(folder, wanted);
   unnamed_ = fd >= 0;
-  if (fd < 0 && UnnamedUnsupported(errno)) fd = CreateNamedTemporary(folder, target_, mode, temporary_);
+  if (fd < 0 && UnnamedUnsupported(errno))
+    fd = CreateNamedTemporary(folder, target_, targetExisted_ ? 0600 : 0666, temporary_);
   if (fd < 0) {
     error = errno;
     Discard();
@@ -276,12 +281,24 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
   handle_ = fd;
   ownsHandle_ = true;
   replacing_ = true;
+  struct stat made;
+  if (fstat(fd, &made) != 0) {
+    error = errno;
+    Discard();
+    return Failed(error_, error);
+  }
+  newFile_ = FileIdentity{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)};
   if (!targetExisted_) return true;
   static const bool root = geteuid() == 0;  // once per run
-  if (root && fchown(fd, info.st_uid, info.st_gid) != 0) {
+  const bool chowned = root && (made.st_uid != info.st_uid || made.st_gid != info.st_gid);
+  if (chowned && fchown(fd, info.st_uid, info.st_gid) != 0) {
     // Keeping the owner is a courtesy; the content is what matters.
   }
-  error = fchmod(fd, info.st_mode & 07777) != 0 ? errno : CopyAccess(target_.c_str(), fd);
+  // A change of owner clears the set-user and set-group bits, and the umask may have taken
+  // some bits away.
+  if ((chowned || (made.st_mode & 07777) != (info.st_mode & 07777)) && fchmod(fd, info.st_mode & 07777) != 0)
+    error = errno;
+  if (error == 0) error = CopyAccess(target_.c_str(), fd);
   if (error != 0) {
     Discard();
     return Failed(error_, error);
@@ -334,7 +351,8 @@ bool DestinationFile::Commit(Flush flush) {
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. Standard output is handed its bytes as by any filter: whoever opened it decides
   // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = flush == Flush::Now && ownsHandle_ && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = flush == Flush::Now && ownsHandle_ &&
+                       (replacing_ || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
   if (regular && fsync(fd) != 0) {
     error_ = Reason(errno);
     Discard();
@@ -399,6 +417,7 @@ void DestinationFile::Discard() {
   replacing_ = false;
   unnamed_ = false;
   temporary_.clear();
+  newFile_.reset();
   writeBack_ = WriteBack();
   written_ = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ class FileSystemSync {
   FileSystemSync(const FileSystemSync&) = delete;
   FileSystemSync& operator=(const FileSystemSync&) = delete;
 
-  // Notes the file system of an open file (a descriptor, or a HANDLE on Windows).
-  void Add(std::intptr_t handle);
+  // Notes the file system of an open file (a descriptor, or a HANDLE on Windows), whose
+  // device (POSIX) the caller may know already.
+  void Add(std::intptr_t handle, std::optional<std::uint64_t> device = std::nullopt);
   // Brings every noted file's written data to disk. False with the system's reason when
   // that cannot be known to have happened.
   bool SyncData(std::string& error);

@@ -15,13 +15,13 @@ FileSystemSync::~FileSystemSync() {
   for (const auto handle : handles_) close(static_cast<int>(handle));
 }
 
-void FileSystemSync::Add(std::intptr_t handle) {
+void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> knownDevice) {
   struct stat info;
-  if (fstat(static_cast<int>(handle), &info) != 0) {
+  if (!knownDevice && fstat(static_cast<int>(handle), &info) != 0) {
     error_ = std::strerror(errno);
     return;
   }
-  const auto device = static_cast<std::uint64_t>(info.st_dev);
+  const auto device = knownDevice ? *knownDevice : static_cast<std::uint64_t>(info.st_dev);
   if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return;
   // A descriptor of our own, which stays open after the file's own is closed by the
   // rename, for the second flush.
@@ -66,9 +66,16 @@ bool FileSystemSync::SyncData(std::string& error) {
 bool FileSystemSync::SyncNames(std::string& error) { return SyncAll(handles_, error); }
 
 std::size_t BatchFileLimit() {
-  constexpr std::size_t kMost = 1000, kKeptFree = 64;
+  constexpr std::size_t kMost = 4096, kKeptFree = 64;
   rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMost;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 1;
+  // The usual soft limit of 1024 is kept only for programs that use select(), which this
+  // one does not; the hard limit is the system's real bound.
+  if (files.rlim_cur != files.rlim_max) {
+    rlimit raised{files.rlim_max, files.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+  }
+  if (files.rlim_cur == RLIM_INFINITY) return kMost;
   const auto limit = static_cast<std::size_t>(files.rlim_cur);
   // Each destination holds two descriptors, and each file system one more.
   return std::clamp<std::size_t>(limit > kKeptFree ? (limit - kKeptFree) / 3 : 1, 1, kMost);

@@ -7,7 +7,7 @@
 
 FileSystemSync::~FileSystemSync() = default;
 
-void FileSystemSync::Add(std::intptr_t handle) { handles_.push_back(handle); }
+void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t>) { handles_.push_back(handle); }
 
 bool FileSystemSync::SyncData(std::string& error) {
   for (const auto handle : handles_) {

@@ -84,8 +84,9 @@ TEST_F(FileConversionPosix, ReadOnlyDestinationIsRefusedAndKept) {
 }
 
 TEST_F(FileConversionPosix, OrdinaryUserGivesTheUnnamedTemporaryFileItsName) {
-  // Naming an unnamed file by its descriptor alone may be root's; anyone else goes through
-  // /proc, for a new destination and for one replaced.
+  // Before Linux 6.10 only root may name an unnamed file by its descriptor alone, and
+  // anyone else goes through /proc; either way a new destination and a replaced one get
+  // their names.
   fs::permissions(folder.Path(), fs::perms::all);
   WriteBytes(folder / "in", TextBytes("abc"));
   chmod((folder / "in").c_str(), 0644);
