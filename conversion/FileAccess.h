@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -106,7 +107,7 @@ class DestinationFile {
   bool targetExisted_ = false;
   std::uint32_t targetAttributes_ = 0;  // kept on Windows, where they are the permissions
   std::string target_;                  // the file that is replaced (a link's target)
-  std::intptr_t folder_ = -1;           // POSIX: the target's folder, which the temporary file is in
+  std::shared_ptr<const int> folder_;   // POSIX: the target's folder, which the temporary file is in
   bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
   std::string temporary_;               // the temporary file's name, once it has one
   std::string error_;

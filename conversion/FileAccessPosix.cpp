@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "CopyAccess.h"
 #include "FileAccess.h"
@@ -149,6 +151,28 @@ bool NameUnnamed(int fd, int folder, const std::string& target, std::string& nam
   return false;
 }
 
+// The folder at path, opened once for all the destinations in it that are open at the same
+// time: a run puts file after file into one folder, and finding the folder by its path for
+// each would cost about as much as writing a small file. The descriptor is closed with the
+// last destination that holds it. Null with errno if the folder cannot be opened.
+std::shared_ptr<const int> OpenFolder(const std::string& path) {
+  static std::mutex guard;  // conversions may run on several threads
+  static std::string lastPath;
+  static std::weak_ptr<const int> last;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (path == lastPath)
+    if (auto held = last.lock()) return held;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::shared_ptr<const int> held(new int(fd), [](const int* folder) {
+    close(*folder);
+    delete folder;
+  });
+  lastPath = path;
+  last = held;
+  return held;
+}
+
 }  // namespace
 
 SourceFile::~SourceFile() { Close(); }
@@ -262,9 +286,9 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
   if (targetExisted_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
     return Failed(error_, errno);
 
-  const int folder = open(Folder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return Failed(error_, errno);
-  folder_ = folder;
+  folder_ = OpenFolder(Folder(target_));
+  if (!folder_) return Failed(error_, errno);
+  const int folder = *folder_;
   // A new file gets 0666 less the umask from the kernel (and the folder's default ACL). A
   // replacement takes the old file's permissions: an unnamed file from the start, as
   // nobody can reach it yet; a named one starts private and gets them afterwards.
@@ -362,7 +386,7 @@ bool DestinationFile::Commit(Flush flush) {
     handle_ = -1;
     return true;
   }
-  const int folder = static_cast<int>(folder_);
+  const int folder = folder_ ? *folder_ : -1;
   // A new file takes its name directly, with no temporary name and no rename; should the
   // name have appeared meanwhile, it is replaced like any existing destination.
   if (replacing_ && unnamed_ && !targetExisted_ && LinkUnnamed(fd, folder, BaseName(target_))) {
@@ -409,11 +433,10 @@ void DestinationFile::Discard() {
   handle_ = -1;
   ownsHandle_ = false;
   if (replacing_ && !temporary_.empty()) {
-    unlinkat(static_cast<int>(folder_), temporary_.c_str(), 0);
+    unlinkat(*folder_, temporary_.c_str(), 0);
     ForgetTemporary();
   }
-  if (folder_ >= 0) close(static_cast<int>(folder_));
-  folder_ = -1;
+  folder_.reset();
   replacing_ = false;
   unnamed_ = false;
   temporary_.clear();

@@ -2,6 +2,8 @@
 // completed, everything after, and each destination's outcome is told once, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "DurableBatch.h"
@@ -104,5 +106,43 @@ TEST_F(DurableBatchTest, FileWithANamedTemporaryIsPutInPlaceAtOnce) {
   EXPECT_EQ(ReadBytes(folder / "old"), TextBytes("new"));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"});
 }
+
+#if !defined(_WIN32)
+namespace fs = std::filesystem;
+
+// The number of descriptors the process has open.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+std::vector<std::string> NamesIn(const fs::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(DurableBatchTest, DestinationsTakingTurnsBetweenFoldersEachLandInTheirOwnAndLeaveNothingOpen) {
+  // Destinations in one folder share its descriptor; turns between two folders must
+  // neither mix them up nor leave a folder open once the batch is done.
+  fs::create_directory(folder / "a");
+  fs::create_directory(folder / "b");
+  WriteBytes(folder / "b" / "2", TextBytes("old"));
+  const std::size_t before = OpenDescriptors();
+  {
+    DurableBatch batch(10);
+    for (const std::string name : {"a/1", "a/2", "b/1", "a/3", "b/2", "b/3"}) Add(batch, name, "in " + name);
+    batch.Complete();
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(done.size(), 6u);
+  for (const std::string name : {"a/1", "a/2", "b/1", "a/3", "b/2", "b/3"})
+    EXPECT_EQ(ReadBytes(folder / name), TextBytes("in " + name)) << name;
+  EXPECT_EQ(NamesIn(folder / "a"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(NamesIn(folder / "b"), (std::vector<std::string>{"1", "2", "3"}));
+}
+#endif
 
 }  // namespace
