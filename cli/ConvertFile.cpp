@@ -17,12 +17,12 @@ std::string DestinationName(const std::string& destination) {
 namespace {
 
 // The reason standard output must not take source's bytes, or "".
-std::string OutputRefusal(const std::string& sourcePath, std::intptr_t sourceHandle) {
+std::string OutputRefusal(const std::string& sourcePath, const OpenedSource& opened) {
   if (StandardOutputClosed()) return "standard output is closed";
   const auto output = IdentityOfStandardOutput();
   if (!output) return {};
   const auto input = sourcePath == kStandardStream ? IdentityOfStandardInput()
-                     : sourceHandle != -1          ? IdentityOfHandle(sourceHandle)
+                     : opened.handle != -1         ? IdentityOfHandle(opened.handle)
                                                    : IdentityOf(sourcePath);
   return input == output ? "input file is output file" : "";
 }
@@ -32,19 +32,19 @@ std::string OutputRefusal(const std::string& sourcePath, std::intptr_t sourceHan
 // (--to), a file converted onto itself that is already in the asked state is left as it
 // is: untouched is then set and destination never opened.
 std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const std::string& destinationPath,
-                                          std::intptr_t sourceHandle, bool followDestinationLink,
+                                          const OpenedSource& opened, bool followDestinationLink,
                                           DestinationFile& destination, StateRequest* request,
                                           bool& untouched) {
   untouched = false;
   SourceFile source;
-  if (sourceHandle != -1) source.Adopt(sourceHandle);
+  if (opened.handle != -1) source.Adopt(opened.handle, opened.size);
   if (sourcePath == kStandardStream && StandardInputClosed())
     return Failure{kStandardStream, "standard input is closed"};
   if (destinationPath == kStandardStream) {
-    if (const std::string refusal = OutputRefusal(sourcePath, sourceHandle); !refusal.empty())
+    if (const std::string refusal = OutputRefusal(sourcePath, opened); !refusal.empty())
       return Failure{kStandardStream, refusal};
   }
-  const bool sourceOpened = sourceHandle != -1              ? true
+  const bool sourceOpened = opened.handle != -1             ? true
                             : sourcePath == kStandardStream ? source.OpenStandardInput()
                                                             : source.Open(sourcePath);
   if (!sourceOpened) return Failure{SourceName(sourcePath), source.Error()};
@@ -110,11 +110,11 @@ std::optional<Failure> ConvertUncommitted(const std::string& sourcePath, const s
 }  // namespace
 
 std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::string& destinationPath,
-                                   std::intptr_t sourceHandle, bool followDestinationLink,
+                                   const OpenedSource& opened, bool followDestinationLink,
                                    StateRequest* request) {
   DestinationFile destination;
   bool untouched = false;
-  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, sourceHandle, followDestinationLink,
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, opened, followDestinationLink,
                                         destination, request, untouched))
     return failure;
   if (untouched) return std::nullopt;
@@ -123,11 +123,11 @@ std::optional<Failure> ConvertFile(const std::string& sourcePath, const std::str
 }
 
 void ConvertFileInBatch(DurableBatch& batch, const std::string& sourcePath,
-                        const std::string& destinationPath, std::intptr_t sourceHandle,
+                        const std::string& destinationPath, const OpenedSource& opened,
                         bool followDestinationLink, StateRequest* request, const BatchDone& done) {
   auto destination = std::make_unique<DestinationFile>();
   bool untouched = false;
-  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, sourceHandle, followDestinationLink,
+  if (auto failure = ConvertUncommitted(sourcePath, destinationPath, opened, followDestinationLink,
                                         *destination, request, untouched))
     return done(failure, std::nullopt);
   if (untouched) return done(std::nullopt, std::nullopt);

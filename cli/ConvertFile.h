@@ -15,6 +15,13 @@ struct Failure {
   std::string reason;
 };
 
+// A source the caller has opened already (FoundFile): its descriptor (a HANDLE on
+// Windows), -1 for none, and its size when known, -1 otherwise.
+struct OpenedSource {
+  std::intptr_t handle = -1;
+  std::int64_t size = -1;
+};
+
 // How a path appears in messages: "-" is named as the stream it stands for.
 std::string SourceName(const std::string& source);
 std::string DestinationName(const std::string& destination);
@@ -25,8 +32,8 @@ std::string DestinationName(const std::string& destination);
 // two may be the same file. Returns the failing path and reason, or nothing on success.
 //
 // A standard stream that was closed when the program started is refused, and so is
-// standard output that is the source itself (it would grow without end). sourceHandle,
-// when not -1, is the source already open (FoundFile), and is closed here. With
+// standard output that is the source itself (it would grow without end). opened, when
+// its handle is not -1, is the source already open, and is closed here. With
 // followDestinationLink false, a destination that is a symbolic link is refused.
 //
 // With a request (--to), the source is converted only when it is in the other state: one
@@ -34,7 +41,7 @@ std::string DestinationName(const std::string& destination);
 // to standard output, or, converted onto itself, left untouched; one whose state cannot
 // be told is refused before any destination is opened. request->done says which.
 std::optional<Failure> ConvertFile(const std::string& source, const std::string& destination,
-                                   std::intptr_t sourceHandle = -1, bool followDestinationLink = true,
+                                   const OpenedSource& opened = {}, bool followDestinationLink = true,
                                    StateRequest* request = nullptr);
 
 // As ConvertFile, for a run of many files: a file destination is handed to batch, which
@@ -45,5 +52,5 @@ std::optional<Failure> ConvertFile(const std::string& source, const std::string&
 // before this returns.
 using BatchDone = std::function<void(const std::optional<Failure>&, const std::optional<FileIdentity>& placed)>;
 void ConvertFileInBatch(DurableBatch& batch, const std::string& source, const std::string& destination,
-                        std::intptr_t sourceHandle, bool followDestinationLink, StateRequest* request,
+                        const OpenedSource& opened, bool followDestinationLink, StateRequest* request,
                         const BatchDone& done);

@@ -18,6 +18,7 @@ struct FoundFile {
   std::intptr_t handle = -1;
   bool inFolder = false;
   std::optional<FileIdentity> identity;
+  std::int64_t size = -1;  // with a handle: the size it was opened at
 };
 
 // The last name of a path given on the command line, ignoring trailing separators.

@@ -101,7 +101,7 @@ void Walk(int fd, const std::string& path, const std::string& relative,
       close(opened);
       continue;
     }
-    FoundFile file{entryPath, inside, opened, true, Identity(now)};
+    FoundFile file{entryPath, inside, opened, true, Identity(now), now.st_size};
     found(file);
     if (file.handle >= 0) close(static_cast<int>(file.handle));
   }

@@ -49,7 +49,7 @@ class Conversions {
   // Converts source into destination (with --to, only if it is in the other state);
   // converted is called once the new file is in place, which for a run of many files is
   // when its batch completes.
-  void Convert(const std::string& source, const std::string& destination, std::intptr_t sourceHandle = -1,
+  void Convert(const std::string& source, const std::string& destination, const OpenedSource& opened = {},
                bool followDestinationLink = true, Converted converted = {}) {
     // What --to did is known before the batch completes, and told only then.
     std::shared_ptr<StateRequest> request;
@@ -61,9 +61,9 @@ class Conversions {
       if (const auto identity = placed ? placed : IdentityOf(destination)) converted(*identity);
     };
     if (!batched_)
-      return finished(ConvertFile(source, destination, sourceHandle, followDestinationLink, request.get()),
+      return finished(ConvertFile(source, destination, opened, followDestinationLink, request.get()),
                       std::nullopt);
-    ConvertFileInBatch(batch_, source, destination, sourceHandle, followDestinationLink, request.get(),
+    ConvertFileInBatch(batch_, source, destination, opened, followDestinationLink, request.get(),
                        finished);
   }
 
@@ -101,7 +101,7 @@ class Conversions {
     // files made during the run that could take it over are our own converted ones.
     seen_.Converted(identity, file.path);
     const std::string path = file.path;
-    Convert(file.path, file.path, std::exchange(file.handle, -1), !file.inFolder,
+    Convert(file.path, file.path, {std::exchange(file.handle, -1), file.size}, !file.inFolder,
             [this, path](const FileIdentity& placed) { seen_.Converted(placed, path); });
   }
 
@@ -171,7 +171,7 @@ class Conversions {
     seen_.Converted(identity, file.path);
     outputs_.emplace(destination, file.path);
     const std::string source = file.path;
-    Convert(file.path, destination, std::exchange(file.handle, -1), true,
+    Convert(file.path, destination, {std::exchange(file.handle, -1), file.size}, true,
             [this, source](const FileIdentity& placed) { seen_.Written(placed, source); });
   }
 

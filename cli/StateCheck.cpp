@@ -18,7 +18,7 @@ class StateCheck {
       if (StandardInputClosed()) return Fail({kStandardStream, "standard input is closed"});
       if (!source.OpenStandardInput()) return Fail({SourceName(file.path), source.Error()});
     } else if (file.handle != -1) {
-      source.Adopt(file.handle);
+      source.Adopt(file.handle, file.size);
       file.handle = -1;
     } else if (!source.Open(file.path)) {
       return Fail({file.path, source.Error()});

@@ -1,16 +1,19 @@
 #include "DurableBatch.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "FileSystemSync.h"
 
-DurableBatch::DurableBatch() : DurableBatch(BatchFileLimit()) {}
+// The limit is asked for at the first file: a run that turns out to have one asks nothing.
+DurableBatch::DurableBatch() : mostFiles_(0) {}
 
 DurableBatch::DurableBatch(std::size_t mostFiles) : mostFiles_(mostFiles > 0 ? mostFiles : 1) {}
 
 void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_t bytes, Done done) {
   // A temporary file with a name (Windows, or no O_TMPFILE) would outlive a kill, and a
   // signal removes only the latest one: such a file is put in place at once.
+  if (mostFiles_ == 0) mostFiles_ = std::max<std::size_t>(BatchFileLimit(), 1);
   const bool named = destination->TemporaryNamed();
   entries_.push_back({std::move(destination), std::move(done)});
   bytes_ += bytes;

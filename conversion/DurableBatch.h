@@ -58,7 +58,7 @@ class DurableBatch {
     std::unique_ptr<DestinationFile> destination;
     Done done;
   };
-  std::size_t mostFiles_;
+  std::size_t mostFiles_;  // 0 until the first Add asks the system (BatchFileLimit)
   std::int64_t bytes_ = 0;
   std::vector<Entry> entries_;
 };

@@ -32,9 +32,10 @@ class SourceFile {
   // Reads standard input instead of a file, as raw bytes.
   bool OpenStandardInput();
   // Takes over a file that the caller has opened for reading (a descriptor on POSIX, a
-  // HANDLE on Windows), closing it when done.
-  void Adopt(std::intptr_t handle);
-  // The size in bytes of a regular file (as Open found it, for a file opened here); -1 for
+  // HANDLE on Windows), closing it when done; size is its size if the caller knows it
+  // (-1 otherwise).
+  void Adopt(std::intptr_t handle, std::int64_t size = -1);
+  // The size in bytes of a regular file (as Open found it, or as Adopt was told); -1 for
   // a pipe or device, whose size is unknown.
   std::int64_t Size();
   // Reads up to count bytes, fewer only at the end of the data. Returns the number of

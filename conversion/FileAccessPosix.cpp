@@ -197,10 +197,11 @@ bool SourceFile::Open(const std::string& path) {
   return true;
 }
 
-void SourceFile::Adopt(std::intptr_t handle) {
+void SourceFile::Adopt(std::intptr_t handle, std::int64_t size) {
   Close();
   handle_ = handle;
   ownsHandle_ = true;
+  if (size >= 0) size_ = size;
 }
 
 bool SourceFile::OpenStandardInput() {
@@ -313,8 +314,8 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
   }
   newFile_ = FileIdentity{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)};
   if (!targetExisted_) return true;
-  static const bool root = geteuid() == 0;  // once per run
-  const bool chowned = root && (made.st_uid != info.st_uid || made.st_gid != info.st_gid);
+  static const bool root = geteuid() == 0;  // once per run, and only when it matters
+  const bool chowned = (made.st_uid != info.st_uid || made.st_gid != info.st_gid) && root;
   if (chowned && fchown(fd, info.st_uid, info.st_gid) != 0) {
     // Keeping the owner is a courtesy; the content is what matters.
   }

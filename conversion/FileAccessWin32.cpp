@@ -64,7 +64,7 @@ bool SourceFile::Open(const std::string& path) {
   return true;
 }
 
-void SourceFile::Adopt(std::intptr_t handle) {
+void SourceFile::Adopt(std::intptr_t handle, std::int64_t) {
   Close();
   handle_ = handle;
   ownsHandle_ = true;
