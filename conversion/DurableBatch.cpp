@@ -39,9 +39,13 @@ void DurableBatch::Complete() {
       for (auto& r : reasons) r = reason;
       for (auto& entry : entries) entry.destination->Discard();
     } else {
-      for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].destination->Commit(DestinationFile::Flush::ByCaller))
-          reasons[i] = entries[i].destination->Error();
+      {
+        // Once for the whole run of renames, instead of twice for each file.
+        SignalsHeld held;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+          if (!entries[i].destination->Commit(DestinationFile::Flush::ByCaller))
+            reasons[i] = entries[i].destination->Error();
+      }
       if (!sync.SyncNames(reason))
         for (auto& r : reasons)
           if (r.empty()) r = reason;

@@ -19,6 +19,18 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
+// While one exists on a thread, the signals whose handlers remove a named temporary file
+// on their way out (TemporaryCleanup.h) wait, so that a temporary name made is always a
+// name known. Nested ones cost nothing, so a batch holds the signals once for all its
+// files. Nothing on Windows.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 // A file read as raw bytes, from start to end.
 class SourceFile {
  public:

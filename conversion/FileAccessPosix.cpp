@@ -60,24 +60,6 @@ bool Failed(std::string& reason, int error) {
   return false;
 }
 
-// Holds off the signals whose handlers remove the registered temporary file, while a
-// temporary file gets a name and is registered: a name made is then always a name known.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 constexpr int kNameAttempts = 100;
 
 // A new named temporary file for target in folder; its name goes to name.
@@ -173,7 +155,22 @@ std::shared_ptr<const int> OpenFolder(const std::string& path) {
   return held;
 }
 
+thread_local int heldDepth = 0;  // SignalsHeld alive on this thread
+thread_local sigset_t heldPrevious;
+
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+  if (heldDepth++ > 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, &heldPrevious);
+}
+
+SignalsHeld::~SignalsHeld() {
+  if (--heldDepth == 0) pthread_sigmask(SIG_SETMASK, &heldPrevious, nullptr);
+}
 
 SourceFile::~SourceFile() { Close(); }
 

@@ -43,6 +43,9 @@ std::wstring FinalPath(const std::wstring& path) {
 
 }  // namespace
 
+SignalsHeld::SignalsHeld() = default;
+SignalsHeld::~SignalsHeld() = default;
+
 SourceFile::~SourceFile() { Close(); }
 
 bool SourceFile::Open(const std::string& path) {
