@@ -50,7 +50,8 @@ std::optional<Failure> ConvertFile(const std::string& source, const std::string&
 // With success it gets the identity of the file now in place where that is known without
 // asking the system (DestinationFile::NewFileIdentity). request, when given, is filled in
 // before this returns.
-using BatchDone = std::function<void(const std::optional<Failure>&, const std::optional<FileIdentity>& placed)>;
+using BatchDone =
+    std::function<void(const std::optional<Failure>&, const std::optional<FileIdentity>& placed)>;
 void ConvertFileInBatch(DurableBatch& batch, const std::string& source, const std::string& destination,
                         const OpenedSource& opened, bool followDestinationLink, StateRequest* request,
                         const BatchDone& done);

@@ -54,10 +54,14 @@ bool ListEntries(int fd, std::vector<Entry>& entries) {
 // The file type (S_IFREG, S_IFDIR, ...) that the listing gives, 0 if it gives none.
 mode_t ListedType(unsigned char type) {
   switch (type) {
-    case DT_REG: return S_IFREG;
-    case DT_DIR: return S_IFDIR;
-    case DT_UNKNOWN: return 0;
-    default: return S_IFLNK;  // a link or a special file: passed over all the same
+    case DT_REG:
+      return S_IFREG;
+    case DT_DIR:
+      return S_IFDIR;
+    case DT_UNKNOWN:
+      return 0;
+    default:
+      return S_IFLNK;  // a link or a special file: passed over all the same
   }
 }
 

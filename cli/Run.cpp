@@ -54,8 +54,8 @@ class Conversions {
     // What --to did is known before the batch completes, and told only then.
     std::shared_ptr<StateRequest> request;
     if (target_) request = std::make_shared<StateRequest>(StateRequest{*target_, {}});
-    auto finished = [this, source, destination, converted, request](const std::optional<Failure>& failure,
-                                                                    const std::optional<FileIdentity>& placed) {
+    auto finished = [this, source, destination, converted, request](
+                        const std::optional<Failure>& failure, const std::optional<FileIdentity>& placed) {
       if (!Finished(source, destination, failure, request ? request->done : "") || !converted) return;
       // The file layer knows the new file's identity on POSIX; elsewhere it is asked for.
       if (const auto identity = placed ? placed : IdentityOf(destination)) converted(*identity);
@@ -63,8 +63,7 @@ class Conversions {
     if (!batched_)
       return finished(ConvertFile(source, destination, opened, followDestinationLink, request.get()),
                       std::nullopt);
-    ConvertFileInBatch(batch_, source, destination, opened, followDestinationLink, request.get(),
-                       finished);
+    ConvertFileInBatch(batch_, source, destination, opened, followDestinationLink, request.get(), finished);
   }
 
   // Puts the files still waiting in the batch in place; their outcomes are told then.

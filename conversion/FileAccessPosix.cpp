@@ -116,7 +116,9 @@ bool LinkOpenFile(int fd, int folder, const char* name) {
 }
 
 // Gives the unnamed file fd the name of a file that does not exist yet.
-bool LinkUnnamed(int fd, int folder, const std::string& name) { return LinkOpenFile(fd, folder, name.c_str()); }
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
+  return LinkOpenFile(fd, folder, name.c_str());
+}
 
 // Gives the unnamed file fd a temporary name in folder, for the rename into place.
 bool NameUnnamed(int fd, int folder, const std::string& target, std::string& name) {
@@ -373,8 +375,8 @@ bool DestinationFile::Commit(Flush flush) {
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. Standard output is handed its bytes as by any filter: whoever opened it decides
   // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = flush == Flush::Now && ownsHandle_ &&
-                       (replacing_ || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
+  const bool regular =
+      flush == Flush::Now && ownsHandle_ && (replacing_ || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
   if (regular && fsync(fd) != 0) {
     error_ = Reason(errno);
     Discard();
