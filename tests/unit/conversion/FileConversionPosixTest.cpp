@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -173,6 +174,46 @@ TEST_F(FileConversionPosix, SourceWithoutASizeIsNotTakenIn) {
   WriteBytes(folder / "out", TextBytes("old"));
   EXPECT_EQ(EnDecodeFile("/dev/zero", folder / "out", Ignore), ConversionOutcome::SourceNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
+}
+
+TEST_F(FileConversionPosix, ReplacedFileKeepsItsModeAndOwnerWhateverTheUmask) {
+  struct Case {
+    mode_t mode;
+    uid_t owner;  // 0: whoever runs the test
+    gid_t group;
+    mode_t umask;
+    bool rootOnly;
+  };
+  const Case cases[] = {
+      {0644, 0, 0, 022, false},          // as the temporary file is made
+      {0666, 0, 0, 077, false},          // the umask takes bits away that must come back
+      {04755, 0, 0, 022, true},          // set-user bit, which a write by anyone else drops
+      {0640, 65534, 65534, 022, true},   // another user's file
+      {02750, 65534, 65534, 022, true},  // the change of owner clears the set-group bit
+  };
+  for (const Case& c : cases) {
+    char trace[32];
+    std::snprintf(trace, sizeof trace, "mode %04o owner %u", static_cast<unsigned>(c.mode),
+                  static_cast<unsigned>(c.owner));
+    SCOPED_TRACE(trace);
+    if (c.rootOnly && geteuid() != 0) continue;
+    WriteBytes(folder / "in", TextBytes("abc"));
+    WriteBytes(folder / "out", TextBytes("old"));
+    const uid_t owner = c.owner != 0 ? c.owner : geteuid();
+    const gid_t group = c.owner != 0 ? c.group : getegid();
+    ASSERT_EQ(chown((folder / "out").c_str(), owner, group), 0);
+    ASSERT_EQ(chmod((folder / "out").c_str(), c.mode), 0);
+    const mode_t old = umask(c.umask);
+    const auto outcome = EnDecodeFile(folder / "in", folder / "out", Ignore);
+    umask(old);
+    EXPECT_EQ(outcome, ConversionOutcome::Succeeded);
+    EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
+    struct stat info;
+    ASSERT_EQ(stat((folder / "out").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+  }
 }
 
 TEST_F(FileConversionPosix, NewDestinationTakesTheUmaskWithoutTouchingIt) {
