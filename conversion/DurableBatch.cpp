@@ -1,9 +1,8 @@
 #include "DurableBatch.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
-
-#include "FileSystemSync.h"
 
 // The limit is asked for at the first file: a run that turns out to have one asks nothing.
 DurableBatch::DurableBatch() : mostFiles_(0) {}
@@ -11,48 +10,86 @@ DurableBatch::DurableBatch() : mostFiles_(0) {}
 DurableBatch::DurableBatch(std::size_t mostFiles) : mostFiles_(mostFiles > 0 ? mostFiles : 1) {}
 
 void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_t bytes, Done done) {
+  if (mostFiles_ == 0) mostFiles_ = std::max<std::size_t>(BatchFileLimit(), 1);
   // A temporary file with a name (Windows, or no O_TMPFILE) would outlive a kill, and a
   // signal removes only the latest one: such a file is put in place at once.
-  if (mostFiles_ == 0) mostFiles_ = std::max<std::size_t>(BatchFileLimit(), 1);
   const bool named = destination->TemporaryNamed();
-  entries_.push_back({std::move(destination), std::move(done)});
+  const auto identity = destination->NewFileIdentity();
+  sync_.Add(destination->Handle(), identity ? std::optional<std::uint64_t>(identity->volume) : std::nullopt);
+  filling_.push_back({std::move(destination), std::move(done), {}});
   bytes_ += bytes;
-  if (named || entries_.size() >= mostFiles_ || bytes_ >= kMostBytes) Complete();
+  if (named)
+    Complete();
+  else if (filling_.size() >= mostFiles_ || bytes_ >= kMostBytes)
+    StartFlush();
+}
+
+void DurableBatch::StartFlush() {
+  FinishFlush();
+  flushing_ = std::move(filling_);
+  filling_.clear();
+  bytes_ = 0;
+  try {
+    // The helper starts with every signal held and never lets one in: signals go to this
+    // thread, which holds them while a temporary name stands (SignalsHeld).
+    SignalsHeld held;
+    flush_ = std::async(std::launch::async, sync_.Flush());
+  } catch (const std::system_error&) {
+    // No thread to be had: the flush runs when it is waited for.
+    flush_ = std::async(std::launch::deferred, sync_.Flush());
+  }
+}
+
+void DurableBatch::FinishFlush() {
+  if (!flush_.valid()) return;
+  const std::string reason = flush_.get();
+  Flushed(reason, flushing_);
+}
+
+void DurableBatch::Flushed(const std::string& reason, std::vector<Entry>& toPlace) {
+  // The renames before this flush are on disk with it, or cannot be known to be.
+  Report(placed_, reason);
+  if (!reason.empty()) {
+    // The new data may not be on disk: nothing of it goes in place.
+    for (auto& entry : toPlace) entry.destination->Discard();
+    Report(toPlace, reason);
+    return;
+  }
+  {
+    // Once for the whole run of renames, instead of twice for each file.
+    SignalsHeld held;
+    for (auto& entry : toPlace) {
+      if (!entry.destination->Commit(DestinationFile::Flush::ByCaller)) entry.reason = entry.destination->Error();
+      entry.destination.reset();
+    }
+  }
+  placed_ = std::move(toPlace);
+  toPlace.clear();
+}
+
+void DurableBatch::Report(std::vector<Entry>& entries, const std::string& flushReason) {
+  std::vector<Entry> reported = std::move(entries);
+  entries.clear();
+  for (auto& entry : reported) {
+    entry.destination.reset();
+    entry.done(entry.reason.empty() ? flushReason : entry.reason);
+  }
 }
 
 void DurableBatch::Complete() {
-  std::vector<Entry> entries = std::move(entries_);
-  entries_.clear();
-  bytes_ = 0;
-  std::vector<std::string> reasons(entries.size());
-  if (entries.size() == 1) {
-    if (!entries[0].destination->Commit()) reasons[0] = entries[0].destination->Error();
-  } else if (!entries.empty()) {
-    FileSystemSync sync;
-    for (const auto& entry : entries) {
-      const auto identity = entry.destination->NewFileIdentity();
-      sync.Add(entry.destination->Handle(),
-               identity ? std::optional<std::uint64_t>(identity->volume) : std::nullopt);
-    }
-    std::string reason;
-    if (!sync.SyncData(reason)) {
-      for (auto& r : reasons) r = reason;
-      for (auto& entry : entries) entry.destination->Discard();
-    } else {
-      {
-        // Once for the whole run of renames, instead of twice for each file.
-        SignalsHeld held;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-          if (!entries[i].destination->Commit(DestinationFile::Flush::ByCaller))
-            reasons[i] = entries[i].destination->Error();
-      }
-      if (!sync.SyncNames(reason))
-        for (auto& r : reasons)
-          if (r.empty()) r = reason;
-    }
+  FinishFlush();
+  if (filling_.size() == 1 && placed_.empty()) {
+    Entry& entry = filling_[0];
+    if (!entry.destination->Commit()) entry.reason = entry.destination->Error();
+    Report(filling_, {});
+    sync_.Flush();  // forgets the file where the flush takes files one by one
+    return;
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    entries[i].destination.reset();
-    entries[i].done(reasons[i]);
+  if (!filling_.empty()) {
+    std::vector<Entry> toPlace = std::move(filling_);
+    filling_.clear();
+    bytes_ = 0;
+    Flushed(sync_.Flush()(), toPlace);
   }
+  if (!placed_.empty()) Report(placed_, sync_.Flush()());
 }

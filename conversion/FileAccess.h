@@ -19,10 +19,11 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
-// While one exists on a thread, the signals whose handlers remove a named temporary file
-// on their way out (TemporaryCleanup.h) wait, so that a temporary name made is always a
-// name known. Nested ones cost nothing, so a batch holds the signals once for all its
-// files. Nothing on Windows.
+// While one exists on a thread, signals wait (all that can: SIGKILL cannot), so that
+// neither a handler that removes the named temporary file (TemporaryCleanup.h) nor a
+// signal that ends the program finds a temporary name made but not yet known or not yet
+// renamed. Nested ones cost nothing, so a batch holds the signals once for all its files.
+// Nothing on Windows.
 class SignalsHeld {
  public:
   SignalsHeld();

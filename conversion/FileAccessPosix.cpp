@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "CopyAccess.h"
 #include "FileAccess.h"
@@ -164,9 +165,10 @@ thread_local sigset_t heldPrevious;
 
 SignalsHeld::SignalsHeld() {
   if (heldDepth++ > 0) return;
+  // Every signal that can wait: one that ends the program without a handler of ours (an
+  // alarm, SIGUSR1) must not strike between a temporary name and its rename either.
   sigset_t held;
-  sigemptyset(&held);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+  sigfillset(&held);
   pthread_sigmask(SIG_BLOCK, &held, &heldPrevious);
 }
 
@@ -398,7 +400,11 @@ bool DestinationFile::Commit(Flush flush) {
     Discard();
     return true;
   }
+  // From the temporary name to the rename, no signal may end the program: it would leave
+  // the name behind.
+  std::optional<SignalsHeld> held;
   if (replacing_ && unnamed_) {
+    held.emplace();
     if (!NameUnnamed(fd, folder, target_, temporary_)) {
       error_ = Reason(errno);
       Discard();
@@ -420,6 +426,7 @@ bool DestinationFile::Commit(Flush flush) {
     return false;
   }
   ForgetTemporary();
+  held.reset();
   replacing_ = false;
   temporary_.clear();
   // The rename itself is made durable by syncing the folder; not every file system can.

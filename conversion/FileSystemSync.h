@@ -1,9 +1,10 @@
-// Flushing the file systems that a batch of new files lies on, for DurableBatch. One
-// implementation per platform (FileSystemSyncPosix.cpp, FileSystemSyncWin32.cpp).
+// Flushing the file systems that new files lie on, for DurableBatch. One implementation
+// per platform (FileSystemSyncPosix.cpp, FileSystemSyncWin32.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,11 @@ class FileSystemSync {
   // Notes the file system of an open file (a descriptor, or a HANDLE on Windows), whose
   // device (POSIX) the caller may know already.
   void Add(std::intptr_t handle, std::optional<std::uint64_t> device = std::nullopt);
-  // Brings every noted file's written data to disk. False with the system's reason when
-  // that cannot be known to have happened.
-  bool SyncData(std::string& error);
-  // Brings the names given since SyncData (renames) to disk.
-  bool SyncNames(std::string& error);
+  // A flush of what has been written so far: every file's data and every name given (a
+  // rename) on the file systems noted. The flush is returned to be run, on this thread or
+  // another, while more files are noted; it returns "" or the system's reason why the data
+  // cannot be known to be on disk. This object must outlive it.
+  std::function<std::string()> Flush();
 
  private:
   std::vector<std::intptr_t> handles_;  // POSIX: one own descriptor per file system
@@ -30,6 +31,6 @@ class FileSystemSync {
   std::string error_;
 };
 
-// How many destinations a batch may hold open at once, within the process's limit on
-// open files (each holds the file and its folder).
+// How many destinations a batch may hold open, within the process's limit on open files:
+// two batches are open at a time, and each destination holds its file and its folder.
 std::size_t BatchFileLimit();

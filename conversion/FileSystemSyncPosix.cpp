@@ -34,39 +34,23 @@ void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> know
   handles_.push_back(own);
 }
 
-namespace {
-
-bool SyncAll(const std::vector<std::intptr_t>& handles, std::string& error) {
-  for (const auto handle : handles) {
+std::function<std::string()> FileSystemSync::Flush() {
+  // The descriptors as they are now: they stay open as long as this object, and files
+  // noted later are on the same file systems or wait for the next flush.
+  return [handles = handles_, error = error_]() -> std::string {
+    if (!error.empty()) return error;
 #if defined(__linux__)
-    if (syncfs(static_cast<int>(handle)) != 0) {
-      error = std::strerror(errno);
-      return false;
-    }
+    for (const auto handle : handles)
+      if (syncfs(static_cast<int>(handle)) != 0) return std::strerror(errno);
 #else
-    if (fsync(static_cast<int>(handle)) != 0) {
-      error = std::strerror(errno);
-      return false;
-    }
+    if (!handles.empty()) sync();  // no per-file-system flush here, and no error from it
 #endif
-  }
-  return true;
+    return {};
+  };
 }
-
-}  // namespace
-
-bool FileSystemSync::SyncData(std::string& error) {
-  if (!error_.empty()) {
-    error = error_;
-    return false;
-  }
-  return SyncAll(handles_, error);
-}
-
-bool FileSystemSync::SyncNames(std::string& error) { return SyncAll(handles_, error); }
 
 std::size_t BatchFileLimit() {
-  constexpr std::size_t kMost = 4096, kKeptFree = 64;
+  constexpr std::size_t kMost = 2048, kKeptFree = 64;
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 1;
   // The usual soft limit of 1024 is kept only for programs that use select(), which this
@@ -77,6 +61,6 @@ std::size_t BatchFileLimit() {
   }
   if (files.rlim_cur == RLIM_INFINITY) return kMost;
   const auto limit = static_cast<std::size_t>(files.rlim_cur);
-  // Each destination holds two descriptors, and each file system one more.
-  return std::clamp<std::size_t>(limit > kKeptFree ? (limit - kKeptFree) / 3 : 1, 1, kMost);
+  // Two batches, each destination with two descriptors, and one more per file system.
+  return std::clamp<std::size_t>(limit > kKeptFree ? (limit - kKeptFree) / 5 : 1, 1, kMost);
 }

@@ -1,5 +1,5 @@
 // Windows has no call that flushes one volume without administrator rights, so each
-// file of the batch is flushed by itself; the moves into place write through.
+// file is flushed by itself; the moves into place write through.
 #include <windows.h>
 
 #include "FileSystemSync.h"
@@ -9,18 +9,17 @@ FileSystemSync::~FileSystemSync() = default;
 
 void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t>) { handles_.push_back(handle); }
 
-bool FileSystemSync::SyncData(std::string& error) {
-  for (const auto handle : handles_) {
-    HANDLE file = reinterpret_cast<HANDLE>(handle);
-    if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
-      error = SystemReason(GetLastError());
-      return false;
+std::function<std::string()> FileSystemSync::Flush() {
+  // The files noted since the last flush, still open until their moves, which follow it.
+  std::vector<std::intptr_t> handles;
+  handles.swap(handles_);
+  return [handles]() -> std::string {
+    for (const auto handle : handles) {
+      HANDLE file = reinterpret_cast<HANDLE>(handle);
+      if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) return SystemReason(GetLastError());
     }
-  }
-  handles_.clear();  // closed by the moves that follow
-  return true;
+    return {};
+  };
 }
-
-bool FileSystemSync::SyncNames(std::string&) { return true; }
 
 std::size_t BatchFileLimit() { return 1000; }

@@ -240,6 +240,42 @@ TEST_F(EndecodePosix, KillInTheMiddleOfARunLeavesEachFileWhollyOldOrNew) {
   }
 }
 
+TEST_F(EndecodePosix, InterruptInTheMiddleOfARunOfManyBatchesLeavesEachFileWhollyOldOrNew) {
+  // A small open-file limit makes batches of a few files, so the interrupt finds one
+  // being flushed on the helper thread while the next is renamed or written; the
+  // program's handler must never find a temporary name it does not know of.
+  int interrupted = 0;
+  for (const long microseconds : {5'000L, 30'000L, 80'000L, 200'000L}) {
+    SCOPED_TRACE(microseconds);
+    const auto files = MakeTree(folder / "tree", 300, 20'000);
+    ChildSetup setup;
+    setup.prepare = [] {
+      const rlimit open{120, 120};
+      setrlimit(RLIMIT_NOFILE, &open);
+    };
+    setup.whileRunning = [microseconds](pid_t pid) {
+      usleep(static_cast<useconds_t>(microseconds));
+      kill(pid, SIGINT);
+    };
+
+    const ProgramRun run = RunEndecodeWith({"-i", "-r", P("tree")}, "", setup);
+
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 128 + SIGINT) << run.exitCode << run.errors;
+    if (run.exitCode == 128 + SIGINT) ++interrupted;
+    for (const auto& [path, original] : files) {
+      const Bytes now = ReadBytes(path);
+      EXPECT_TRUE(now == original || now == Mapped(original)) << path << " is neither old nor new";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "tree")) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(entry.path().filename().string().rfind("file", 0), 0u) << "left behind: " << entry.path();
+      }
+    }
+    fs::remove_all(folder / "tree");
+  }
+  EXPECT_GT(interrupted, 0) << "no run was interrupted: the test proved nothing";
+}
+
 TEST_F(EndecodePosix, SourceOf2GiBAndMoreIsConvertedWhole) {
   // A sparse file with marks before, at and after the 2 GiB line; the rest reads as zeros.
   const std::uint64_t size = (std::uint64_t{1} << 31) + 4;

@@ -68,19 +68,47 @@ TEST_F(DurableBatchTest, NothingChangesBeforeCompleteAndEverythingAfter) {
   EXPECT_EQ(done.size(), 3u);
 }
 
-TEST_F(DurableBatchTest, AFullBatchCompletesItself) {
+TEST_F(DurableBatchTest, FullBatchesGoInPlaceOneFlushLaterAndAreToldOnlyOnceTheirNamesAreOnDisk) {
   if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
+  WriteBytes(folder / "a", TextBytes("old a"));
   DurableBatch batch(2);
   Add(batch, "a", "1");
+  Add(batch, "b", "2");  // full: its flush starts
   EXPECT_TRUE(done.empty());
-  Add(batch, "b", "2");
-  EXPECT_EQ(done, (std::vector<std::string>{"a:", "b:"}));
+  EXPECT_EQ(ReadBytes(folder / "a"), TextBytes("old a")) << "renamed before its data was flushed";
+  EXPECT_EQ(Destinations(), (std::vector<std::string>{"a"}));
   Add(batch, "c", "3");
+  Add(batch, "d", "4");  // full: a and b go in place; the next flush carries their names
+  EXPECT_EQ(ReadBytes(folder / "a"), TextBytes("1"));
+  EXPECT_EQ(ReadBytes(folder / "b"), TextBytes("2"));
+  EXPECT_TRUE(done.empty()) << "told before the renames were flushed";
   EXPECT_EQ(Destinations(), (std::vector<std::string>{"a", "b"}));
+  Add(batch, "e", "5");
   batch.Complete();
-  EXPECT_EQ(done, (std::vector<std::string>{"a:", "b:", "c:"}));
-  EXPECT_EQ(ReadBytes(folder / "c"), TextBytes("3"));
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"a:", "b:", "c:", "d:", "e:"}));
+  for (const auto& [name, content] : {std::pair{"c", "3"}, {"d", "4"}, {"e", "5"}})
+    EXPECT_EQ(ReadBytes(folder / name), TextBytes(content)) << name;
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+TEST_F(DurableBatchTest, ManyBatchesEachLandWholeAndInOrder) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
+  std::vector<std::string> expected;
+  {
+    DurableBatch batch(3);
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = "f" + std::to_string(100 + i);
+      Add(batch, name, "content " + name);
+      expected.push_back(name + ":");
+    }
+    batch.Complete();
+  }
+  EXPECT_EQ(done, expected);
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "f" + std::to_string(100 + i);
+    EXPECT_EQ(ReadBytes(folder / name), TextBytes("content " + name));
+  }
+  EXPECT_EQ(folder.Names().size(), 20u) << "a temporary file was left";
 }
 
 TEST_F(DurableBatchTest, ABatchGivenUpLeavesEveryDestinationAsItWas) {
