@@ -212,6 +212,21 @@ TEST_F(EndecodePosix, RunOfManyFilesStaysWithinASmallOpenFileLimit) {
   for (const auto& [path, original] : files) EXPECT_EQ(ReadBytes(path), Mapped(original)) << path;
 }
 
+// After a run that may have been stopped: every file is either its old or its new
+// content, and nothing but the files (no temporary file) is in any folder of tree.
+void ExpectWhollyOldOrNewWithNothingLeft(const std::vector<std::pair<fs::path, Bytes>>& files,
+                                         const fs::path& tree) {
+  for (const auto& [path, original] : files) {
+    const Bytes now = ReadBytes(path);
+    EXPECT_TRUE(now == original || now == Mapped(original)) << path << " is neither old nor new";
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(entry.path().filename().string().rfind("file", 0), 0u) << "left behind: " << entry.path();
+    }
+  }
+}
+
 TEST_F(EndecodePosix, KillInTheMiddleOfARunLeavesEachFileWhollyOldOrNew) {
   // Killed at different moments, by a signal the program does not handle: every file is
   // either its old or its new content, and no temporary file is left in any folder.
@@ -227,15 +242,7 @@ TEST_F(EndecodePosix, KillInTheMiddleOfARunLeavesEachFileWhollyOldOrNew) {
     const ProgramRun run = RunEndecodeWith({"-i", "-r", P("tree")}, "", setup);
 
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 128 + SIGALRM) << run.exitCode << run.errors;
-    for (const auto& [path, original] : files) {
-      const Bytes now = ReadBytes(path);
-      EXPECT_TRUE(now == original || now == Mapped(original)) << path << " is neither old nor new";
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder / "tree")) {
-      if (entry.is_regular_file()) {
-        EXPECT_EQ(entry.path().filename().string().rfind("file", 0), 0u) << "left behind: " << entry.path();
-      }
-    }
+    ExpectWhollyOldOrNewWithNothingLeft(files, folder / "tree");
     fs::remove_all(folder / "tree");
   }
 }
@@ -262,15 +269,7 @@ TEST_F(EndecodePosix, InterruptInTheMiddleOfARunOfManyBatchesLeavesEachFileWholl
 
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 128 + SIGINT) << run.exitCode << run.errors;
     if (run.exitCode == 128 + SIGINT) ++interrupted;
-    for (const auto& [path, original] : files) {
-      const Bytes now = ReadBytes(path);
-      EXPECT_TRUE(now == original || now == Mapped(original)) << path << " is neither old nor new";
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder / "tree")) {
-      if (entry.is_regular_file()) {
-        EXPECT_EQ(entry.path().filename().string().rfind("file", 0), 0u) << "left behind: " << entry.path();
-      }
-    }
+    ExpectWhollyOldOrNewWithNothingLeft(files, folder / "tree");
     fs::remove_all(folder / "tree");
   }
   EXPECT_GT(interrupted, 0) << "no run was interrupted: the test proved nothing";
