@@ -14,8 +14,6 @@ void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_
   // A temporary file with a name (Windows, or no O_TMPFILE) would outlive a kill, and a
   // signal removes only the latest one: such a file is put in place at once.
   const bool named = destination->TemporaryNamed();
-  const auto identity = destination->NewFileIdentity();
-  sync_.Add(destination->Handle(), identity ? std::optional<std::uint64_t>(identity->volume) : std::nullopt);
   filling_.push_back({std::move(destination), std::move(done), {}});
   bytes_ += bytes;
   if (named)
@@ -24,19 +22,29 @@ void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_
     StartFlush();
 }
 
+void DurableBatch::NoteFileSystems(const std::vector<Entry>& entries) {
+  for (const auto& entry : entries) {
+    const auto identity = entry.destination->NewFileIdentity();
+    sync_.Add(entry.destination->Handle(),
+              identity ? std::optional<std::uint64_t>(identity->volume) : std::nullopt);
+  }
+}
+
 void DurableBatch::StartFlush() {
   FinishFlush();
+  NoteFileSystems(filling_);
   flushing_ = std::move(filling_);
   filling_.clear();
   bytes_ = 0;
+  const auto flush = sync_.Flush();
   try {
     // The helper starts with every signal held and never lets one in: signals go to this
     // thread, which holds them while a temporary name stands (SignalsHeld).
     SignalsHeld held;
-    flush_ = std::async(std::launch::async, sync_.Flush());
+    flush_ = std::async(std::launch::async, flush);
   } catch (const std::system_error&) {
     // No thread to be had: the flush runs when it is waited for.
-    flush_ = std::async(std::launch::deferred, sync_.Flush());
+    flush_ = std::async(std::launch::deferred, flush);
   }
 }
 
@@ -82,10 +90,10 @@ void DurableBatch::Complete() {
     Entry& entry = filling_[0];
     if (!entry.destination->Commit()) entry.reason = entry.destination->Error();
     Report(filling_, {});
-    sync_.Flush();  // forgets the file where the flush takes files one by one
     return;
   }
   if (!filling_.empty()) {
+    NoteFileSystems(filling_);
     std::vector<Entry> toPlace = std::move(filling_);
     filling_.clear();
     bytes_ = 0;

@@ -69,6 +69,8 @@ class DurableBatch {
     Done done;
     std::string reason;  // why it could not be put in place, once that was tried
   };
+  // Tells sync_ the file systems that entries lie on, just before their flush.
+  void NoteFileSystems(const std::vector<Entry>& entries);
   // Starts the flush of the batch being filled, once the flush under way has returned.
   void StartFlush();
   // Waits for the flush under way, if any: the batch it brought to disk goes in place,

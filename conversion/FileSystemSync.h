@@ -22,7 +22,8 @@ class FileSystemSync {
   // A flush of what has been written so far: every file's data and every name given (a
   // rename) on the file systems noted. The flush is returned to be run, on this thread or
   // another, while more files are noted; it returns "" or the system's reason why the data
-  // cannot be known to be on disk. This object must outlive it.
+  // cannot be known to be on disk, such as a file noted since the last flush whose file
+  // system could not be had. This object must outlive it.
   std::function<std::string()> Flush();
 
  private:

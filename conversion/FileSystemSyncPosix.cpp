@@ -36,8 +36,11 @@ void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> know
 
 std::function<std::string()> FileSystemSync::Flush() {
   // The descriptors as they are now: they stay open as long as this object, and files
-  // noted later are on the same file systems or wait for the next flush.
-  return [handles = handles_, error = error_]() -> std::string {
+  // noted later are on the same file systems or wait for the next flush. A file whose
+  // file system could not be noted fails this flush only.
+  std::string error = std::move(error_);
+  error_.clear();
+  return [handles = handles_, error]() -> std::string {
     if (!error.empty()) return error;
 #if defined(__linux__)
     for (const auto handle : handles)
