@@ -42,16 +42,24 @@ class DurableBatch {
  public:
   static constexpr std::int64_t kMostBytes = std::int64_t{128} << 20;
 
-  // Called once per destination when its outcome is known: an empty reason when it is in
-  // place and on disk, else the system's reason (the destination then keeps its old content,
-  // unless only the final flush of the names failed).
-  using Done = std::function<void(const std::string& reason)>;
+  // The outcome of one destination. inPlace: its new file was renamed into place (and its
+  // data was on disk before that). reason: "" when it is in place and on disk; else why
+  // not: with inPlace false the destination keeps its old content, with inPlace true the
+  // flush that was to bring the rename to disk failed, so either name may be on disk.
+  struct Outcome {
+    bool inPlace = false;
+    std::string reason;
+  };
+  // Called once per destination when its outcome is known.
+  using Done = std::function<void(const Outcome&)>;
 
-  DurableBatch();
-  explicit DurableBatch(std::size_t mostFiles);
-  // Destinations not yet completed are discarded, without calling their Done, once a
-  // flush under way has returned.
-  ~DurableBatch() = default;
+  // mostFiles 0: as many as the open-file limit allows (BatchFileLimit), asked at the
+  // first file. sync: what flushes the file systems (a test may pass one that fails).
+  explicit DurableBatch(std::size_t mostFiles = 0,
+                        std::unique_ptr<FileSystemSync> sync = std::make_unique<FileSystemSync>());
+  // Waits for a flush under way (it uses sync_ and the handles of flushing_), then
+  // discards the destinations not yet completed, without calling their Done.
+  ~DurableBatch();
   DurableBatch(const DurableBatch&) = delete;
   DurableBatch& operator=(const DurableBatch&) = delete;
 
@@ -78,7 +86,7 @@ class DurableBatch {
   void FinishFlush();
   // Handles the outcome of a flush of the data of toPlace and the names of placed_.
   void Flushed(const std::string& reason, std::vector<Entry>& toPlace);
-  // Calls Done for each entry: its own reason, else flushReason.
+  // Calls Done for each entry: its own outcome, else in place with flushReason.
   static void Report(std::vector<Entry>& entries, const std::string& flushReason);
 
   std::size_t mostFiles_;  // 0 until the first Add asks the system (BatchFileLimit)
@@ -86,6 +94,6 @@ class DurableBatch {
   std::vector<Entry> filling_;   // written; their data not yet being flushed
   std::vector<Entry> flushing_;  // their data under the flush under way
   std::vector<Entry> placed_;    // renamed; their names under the flush under way (or next)
-  FileSystemSync sync_;          // every file system written to; outlives the flushes
+  std::unique_ptr<FileSystemSync> sync_;  // every file system written to
   std::future<std::string> flush_;  // the flush under way, on the helper thread
 };

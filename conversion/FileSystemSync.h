@@ -12,19 +12,19 @@
 class FileSystemSync {
  public:
   FileSystemSync() = default;
-  ~FileSystemSync();
+  virtual ~FileSystemSync();
   FileSystemSync(const FileSystemSync&) = delete;
   FileSystemSync& operator=(const FileSystemSync&) = delete;
 
   // Notes the file system of an open file (a descriptor, or a HANDLE on Windows), whose
   // device (POSIX) the caller may know already.
-  void Add(std::intptr_t handle, std::optional<std::uint64_t> device = std::nullopt);
+  virtual void Add(std::intptr_t handle, std::optional<std::uint64_t> device = std::nullopt);
   // A flush of what has been written so far: every file's data and every name given (a
   // rename) on the file systems noted. The flush is returned to be run, on this thread or
   // another, while more files are noted; it returns "" or the system's reason why the data
   // cannot be known to be on disk, such as a file noted since the last flush whose file
   // system could not be had. This object must outlive it.
-  std::function<std::string()> Flush();
+  virtual std::function<std::string()> Flush();
 
  private:
   std::vector<std::intptr_t> handles_;  // POSIX: one own descriptor per file system
