@@ -13,14 +13,16 @@ std::string LastName(const std::string& path) {
   return last.empty() ? Utf8(name) : last;
 }
 
-void FindFiles(const std::string& path, bool recursive, const std::optional<FileIdentity>& skipped,
+void FindFiles(const std::string& path, bool recursive, const WalkRules& rules,
                const std::function<void(FoundFile&)>& found,
                const std::function<void(const Failure&)>& failed) {
   std::error_code error;
   if (recursive && fs::is_directory(FromUtf8(path), error)) {
-    WalkFolder(path, LastName(path), skipped, found, failed);
+    WalkFolder(path, LastName(path), rules, found, failed);
     return;
   }
-  FoundFile file{path, LastName(path), -1, false, std::nullopt};
+  FoundFile file;
+  file.path = path;
+  file.relative = LastName(path);
   found(file);
 }

@@ -19,6 +19,19 @@ struct FoundFile {
   bool inFolder = false;
   std::optional<FileIdentity> identity;
   std::int64_t size = -1;  // with a handle: the size it was opened at
+  std::optional<FileVersion> version;  // with a handle: what it was when opened
+  // With a handle (POSIX): the folder the walk opened it in, held for as long as a
+  // destination there needs it, and the file's name in it.
+  SharedFolder folder;
+  std::string name;
+};
+
+// What a walk does besides finding files.
+struct WalkRules {
+  std::optional<FileIdentity> skipped;  // a folder passed over (the output folder)
+  // Called for each leftover temporary file of a killed run removed from a folder walked;
+  // without it, leftovers are passed over (a run that converts nothing in the folders).
+  std::function<void(const std::string& path)> leftoverRemoved;
 };
 
 // The last name of a path given on the command line, ignoring trailing separators.
@@ -30,13 +43,14 @@ std::string LastName(const std::string& path);
 // file in the folder and below, in name order, under the folder's name followed by the
 // path inside it. Passed over inside folders: symbolic links and special files
 // (converting them would reach outside the tree), the temporary files of a conversion
-// (IsTemporaryName), and the folder skipped (the output folder). A folder that cannot be
-// read calls failed and the walk goes on with the rest.
-void FindFiles(const std::string& path, bool recursive, const std::optional<FileIdentity>& skipped,
+// (IsTemporaryName; removed if rules say so and no running converter holds them), and the
+// folder rules.skipped (the output folder). A folder that cannot be read calls failed and
+// the walk goes on with the rest.
+void FindFiles(const std::string& path, bool recursive, const WalkRules& rules,
                const std::function<void(FoundFile&)>& found,
                const std::function<void(const Failure&)>& failed);
 
 // The walk of one folder, per platform (FileTreePosix.cpp, FileTreeWin32.cpp).
-void WalkFolder(const std::string& folder, const std::string& relative,
-                const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+void WalkFolder(const std::string& folder, const std::string& relative, const WalkRules& rules,
+                const std::function<void(FoundFile&)>& found,
                 const std::function<void(const Failure&)>& failed);

@@ -1,6 +1,8 @@
 // POSIX: the walk through folder descriptors. Each name is opened relative to its folder
 // without following a link, and what was opened is checked with fstat, so that a file
-// swapped for a link between the listing and the open is never followed.
+// swapped for a link between the listing and the open is never followed. Each file found
+// carries its folder's descriptor, shared, so that its replacement is made in that folder
+// whatever its path has become by then.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,13 +14,11 @@
 #include <vector>
 
 #include "FileTree.h"
+#include "StatVersion.h"
+#include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 
 namespace {
-
-FileIdentity Identity(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -65,13 +65,17 @@ mode_t ListedType(unsigned char type) {
   }
 }
 
-void Walk(int fd, const std::string& path, const std::string& relative,
-          const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+void Walk(const SharedFolder& folder, const std::string& path, const std::string& relative,
+          const WalkRules& rules, const std::function<void(FoundFile&)>& found,
           const std::function<void(const Failure&)>& failed) {
+  const int fd = static_cast<int>(folder->Get());
   std::vector<Entry> entries;
   if (!ListEntries(fd, entries)) return failed({path, std::strerror(errno)});
   for (const auto& [name, listedType] : entries) {
-    if (IsTemporaryName(name)) continue;
+    if (IsTemporaryName(name)) {
+      if (rules.leftoverRemoved && RemoveLeftover(fd, name)) rules.leftoverRemoved(Join(path, name));
+      continue;
+    }
     const std::string entryPath = Join(path, name);
     // Most file systems give the type in the listing; the others are asked.
     mode_t type = ListedType(listedType);
@@ -95,17 +99,17 @@ void Walk(int fd, const std::string& path, const std::string& relative,
     }
     struct stat now;
     if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != type ||
-        (S_ISDIR(now.st_mode) && skipped == Identity(now))) {
+        (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now))) {
       close(opened);
       continue;
     }
     const std::string inside = relative + "/" + name;
     if (S_ISDIR(now.st_mode)) {
-      Walk(opened, entryPath, inside, skipped, found, failed);
-      close(opened);
+      Walk(std::make_shared<const FolderHandle>(opened), entryPath, inside, rules, found, failed);
       continue;
     }
-    FoundFile file{entryPath, inside, opened, true, Identity(now), now.st_size};
+    FoundFile file{entryPath, inside, opened, true, IdentityFromStat(now), now.st_size, VersionFromStat(now),
+                   folder, name};
     found(file);
     if (file.handle >= 0) close(static_cast<int>(file.handle));
   }
@@ -113,11 +117,11 @@ void Walk(int fd, const std::string& path, const std::string& relative,
 
 }  // namespace
 
-void WalkFolder(const std::string& folder, const std::string& relative,
-                const std::optional<FileIdentity>& skipped, const std::function<void(FoundFile&)>& found,
+void WalkFolder(const std::string& folder, const std::string& relative, const WalkRules& rules,
+                const std::function<void(FoundFile&)>& found,
                 const std::function<void(const Failure&)>& failed) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failed({folder, std::strerror(errno)});
-  Walk(fd, folder, relative, skipped, found, failed);
-  close(fd);
+  std::string reason;
+  const SharedFolder opened = OpenFolder(folder, reason);
+  if (!opened) return failed({folder, reason});
+  Walk(opened, folder, relative, rules, found, failed);
 }

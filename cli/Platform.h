@@ -2,6 +2,7 @@
 // standard streams' text, and the process's set-up. PlatformPosix.cpp, PlatformWin32.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ void PrepareProcess();
 // Whether standard input or output was closed when the program started.
 bool StandardInputClosed();
 bool StandardOutputClosed();
+
+// The descriptor that a destination path names, which is then written through the
+// descriptor already open, as "-" is, whatever it leads to: /dev/stdout, /dev/stderr,
+// /dev/fd/N and /proc/self/fd/N on POSIX. Nothing for any other path, and on Windows.
+std::optional<int> DescriptorNamedBy(const std::string& path);
 
 // The program's arguments in UTF-8, the first being its own name. On Windows they are
 // taken from the UTF-16 command line, so names outside the code page survive.

@@ -20,6 +20,8 @@ bool Closed(DWORD stream) {
 bool StandardInputClosed() { return Closed(STD_INPUT_HANDLE); }
 bool StandardOutputClosed() { return Closed(STD_OUTPUT_HANDLE); }
 
+std::optional<int> DescriptorNamedBy(const std::string&) { return std::nullopt; }
+
 std::vector<std::string> ProgramArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -30,8 +30,10 @@ class Conversions {
         verbose_(options.verbose),
         target_(options.target),
         // Standard output may carry the converted data; the names must not mix into it.
-        verboseStream_(std::find(options.paths.begin(), options.paths.end(), kStandardStream) !=
-                               options.paths.end()
+        verboseStream_(std::any_of(options.paths.begin(), options.paths.end(),
+                                   [](const std::string& path) {
+                                     return path == kStandardStream || DescriptorNamedBy(path) == 1;
+                                   })
                            ? TextStream::Error
                            : TextStream::Output) {}
 
@@ -43,27 +45,32 @@ class Conversions {
     return refusal.empty();
   }
 
-  // Called once a file is in place, with its identity there.
+  // Called with the identity of a file's new content: from the moment it is handed to the
+  // batch (known), and again once it is in place where it was not known before.
   using Converted = std::function<void(const FileIdentity&)>;
+  // Called when a new file handed to the batch did not take its place after all.
+  using NotPlaced = std::function<void(const FileIdentity&)>;
 
-  // Converts source into destination (with --to, only if it is in the other state);
-  // converted is called once the new file is in place, which for a run of many files is
-  // when its batch completes.
-  void Convert(const std::string& source, const std::string& destination, const OpenedSource& opened = {},
-               bool followDestinationLink = true, Converted converted = {}) {
+  // Converts job's source into its destination (with --to, only if it is in the other
+  // state).
+  void Convert(const ConversionJob& job, Converted converted = {}, NotPlaced notPlaced = {}) {
     // What --to did is known before the batch completes, and told only then.
     std::shared_ptr<StateRequest> request;
     if (target_) request = std::make_shared<StateRequest>(StateRequest{*target_, {}});
-    auto finished = [this, source, destination, converted, request](
-                        const std::optional<Failure>& failure, const std::optional<FileIdentity>& placed) {
-      if (!Finished(source, destination, failure, request ? request->done : "") || !converted) return;
+    const std::string destination = job.destination;
+    auto finished = [this, source = job.source, destination, converted, notPlaced, request](const BatchResult& result) {
+      if (!result.inPlace && result.newFile && notPlaced) notPlaced(*result.newFile);
+      if (!Finished(source, destination, result.failure, request ? request->done : "") || !converted) return;
       // The file layer knows the new file's identity on POSIX; elsewhere it is asked for.
-      if (const auto identity = placed ? placed : IdentityOf(destination)) converted(*identity);
+      if (!result.newFile)
+        if (const auto identity = IdentityOf(destination)) converted(*identity);
     };
-    if (!batched_)
-      return finished(ConvertFile(source, destination, opened, followDestinationLink, request.get()),
-                      std::nullopt);
-    ConvertFileInBatch(batch_, source, destination, opened, followDestinationLink, request.get(), finished);
+    if (!batched_) {
+      BatchResult result;
+      result.failure = ConvertFile(job, request.get());
+      return finished(result);
+    }
+    ConvertFileInBatch(batch_, job, request.get(), converted, finished);
   }
 
   // Puts the files still waiting in the batch in place; their outcomes are told then.
@@ -78,16 +85,17 @@ class Conversions {
       Fail(*failure);
       return false;
     }
-    if (verbose_ && !verboseBroken_) {
-      const std::string reason = WriteText(verboseStream_, QuoteName(SourceName(source)) + " -> " +
-                                                               QuoteName(DestinationName(destination)) +
-                                                               (done.empty() ? "" : ": " + done) + "\n");
-      if (!reason.empty()) {
-        verboseBroken_ = true;
-        Fail({verboseStream_ == TextStream::Output ? "standard output" : "standard error", reason});
-      }
-    }
+    if (verbose_ && !verboseBroken_)
+      WriteVerbose(QuoteName(SourceName(source)) + " -> " + QuoteName(DestinationName(destination)) +
+                   (done.empty() ? "" : ": " + done) + "\n");
     return true;
+  }
+
+  void WriteVerbose(const std::string& line) {
+    const std::string reason = WriteText(verboseStream_, line);
+    if (reason.empty()) return;
+    verboseBroken_ = true;
+    Fail({verboseStream_ == TextStream::Output ? "standard output" : "standard error", reason});
   }
 
   // Converts a file in place, once per run. A file found inside a folder is replaced
@@ -100,8 +108,13 @@ class Conversions {
     // files made during the run that could take it over are our own converted ones.
     seen_.Converted(identity, file.path);
     const std::string path = file.path;
-    Convert(file.path, file.path, {std::exchange(file.handle, -1), file.size}, !file.inFolder,
-            [this, path](const FileIdentity& placed) { seen_.Converted(placed, path); });
+    const ConversionJob job{file.path, file.path, {std::exchange(file.handle, -1), file.size, file.version},
+                            file.folder, file.name, !file.inFolder};
+    // The new content's identity is known to the run from the moment it exists, before
+    // its rename, so that no later name reaches it unknown, in whatever batch.
+    Convert(
+        job, [this, path](const FileIdentity& placed) { seen_.Converted(placed, path); },
+        [this](const FileIdentity& dropped) { seen_.ForgetConverted(dropped); });
   }
 
   // Converts every file that path names into folder, making the folders it needs there.
@@ -119,8 +132,14 @@ class Conversions {
     if (recursive && fs::is_directory(FromUtf8(path), error) && IsInside(path, folder))
       return Fail({path, "is the output folder or inside it"});
     FindFiles(
-        path, recursive, IdentityOf(folder), [&](FoundFile& file) { ConvertFoundInto(folder, file); },
+        path, recursive, {IdentityOf(folder), {}}, [&](FoundFile& file) { ConvertFoundInto(folder, file); },
         [&](const Failure& failure) { Fail(failure); });
+  }
+
+  // Tells, with -v, that a walk removed a leftover of an interrupted run.
+  void LeftoverRemoved(const std::string& path) {
+    if (verbose_ && !verboseBroken_)
+      WriteVerbose(QuoteName(path) + ": leftover of an interrupted conversion, removed\n");
   }
 
   void Fail(const Failure& failure) {
@@ -170,8 +189,13 @@ class Conversions {
     seen_.Converted(identity, file.path);
     outputs_.emplace(destination, file.path);
     const std::string source = file.path;
-    Convert(file.path, destination, {std::exchange(file.handle, -1), file.size}, true,
-            [this, source](const FileIdentity& placed) { seen_.Written(placed, source); });
+    ConversionJob job;
+    job.source = file.path;
+    job.destination = destination;
+    job.opened = {std::exchange(file.handle, -1), file.size, file.version};
+    Convert(
+        job, [this, source](const FileIdentity& placed) { seen_.Written(placed, source); },
+        [this](const FileIdentity& dropped) { seen_.ForgetWritten(dropped); });
   }
 
   // Many files are put in place in batches, a single SOURCE DEST by itself.
@@ -196,16 +220,22 @@ int Run(const Options& options) {
   const auto fail = [&](const Failure& failure) { conversions.Fail(failure); };
   switch (options.mode) {
     case Mode::SourceToDestination:
-      if (conversions.MayFollow(options.paths.at(0)) && conversions.MayFollow(options.paths.at(1)))
-        conversions.Convert(options.paths.at(0), options.paths.at(1));
+      if (conversions.MayFollow(options.paths.at(0)) && conversions.MayFollow(options.paths.at(1))) {
+        ConversionJob job;
+        job.source = options.paths.at(0);
+        job.destination = options.paths.at(1);
+        conversions.Convert(job);
+      }
       break;
-    case Mode::InPlace:
+    case Mode::InPlace: {
+      // A run that converts in a folder clears it of what killed runs left there.
+      const WalkRules rules{std::nullopt, [&](const std::string& path) { conversions.LeftoverRemoved(path); }};
       for (const auto& path : options.paths)
         if (conversions.MayFollow(path))
           FindFiles(
-              path, options.recursive, std::nullopt,
-              [&](FoundFile& file) { conversions.ConvertInPlace(file); }, fail);
+              path, options.recursive, rules, [&](FoundFile& file) { conversions.ConvertInPlace(file); }, fail);
       break;
+    }
     case Mode::IntoFolder:
       if (!conversions.MayFollow(options.outputFolder)) break;
       for (const auto& path : options.paths)

@@ -20,6 +20,9 @@ class SeenFiles {
   void Written(const std::optional<FileIdentity>& file, const std::string& source) {
     if (file) written_.emplace(*file, source);
   }
+  // For a new file that never took its place: its identity may go to another file.
+  void ForgetConverted(const FileIdentity& file) { converted_.erase(file); }
+  void ForgetWritten(const FileIdentity& file) { written_.erase(file); }
 
  private:
   static std::string Find(const std::map<FileIdentity, std::string>& names,

@@ -18,7 +18,7 @@ class StateCheck {
       if (StandardInputClosed()) return Fail({kStandardStream, "standard input is closed"});
       if (!source.OpenStandardInput()) return Fail({SourceName(file.path), source.Error()});
     } else if (file.handle != -1) {
-      source.Adopt(file.handle, file.size);
+      source.Adopt(file.handle, file.size, file.version);
       file.handle = -1;
     } else if (!source.Open(file.path)) {
       return Fail({file.path, source.Error()});
@@ -70,7 +70,7 @@ int CheckStates(const Options& options) {
       continue;
     }
     FindFiles(
-        path, options.recursive, std::nullopt, [&](FoundFile& file) { check.Check(file); },
+        path, options.recursive, {}, [&](FoundFile& file) { check.Check(file); },
         [&](const Failure& failure) { check.Fail(failure); });
   }
   return check.Failed() ? kExitFailure : kExitSuccess;

@@ -2,9 +2,12 @@
 // that replaces it.
 #pragma once
 
-// Gives the open file to the ACL and the extended attributes of the regular file at from.
-// File capabilities are left behind, as any write drops them; attributes that only the
-// system may set and that grant no access (security.*, trusted.*) are carried over where
-// allowed. Returns 0, or the errno of an ACL or user attribute that could not be carried
-// over: the replacement must then not go ahead, or access would widen or data be lost.
-int CopyAccess(const char* from, int to);
+// Gives the open file to exactly the ACL and the extended attributes of the regular file
+// at from (a link there is not followed). File capabilities are left behind, as any write
+// drops them, and a default ACL belongs to folders only. With removeInheritedAcl (the
+// folder has a default ACL, which to inherited), an ACL that from does not have is taken
+// off again, so that access never widens. Returns 0, or the errno of an attribute that
+// could not be carried over: the replacement must then not go ahead, or access would
+// widen or data be lost. An attribute that the system hides from this process (trusted.*
+// when not privileged) cannot be seen here, and so is not carried over.
+int CopyAccess(const char* from, int to, bool removeInheritedAcl);

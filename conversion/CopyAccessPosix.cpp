@@ -14,17 +14,10 @@ namespace {
 
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Capabilities are dropped; a default ACL belongs to folders only.
 bool Copied(std::string_view name) {
   return name != "security.capability" && name != "system.posix_acl_default";
 }
-
-// Whose loss must stop the replacement: the ACL (access would widen) and user data.
-bool Required(std::string_view name) { return name == kAccessAcl || StartsWith(name, "user."); }
 
 // A file system without attributes or ACLs has none to carry over.
 bool Unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
@@ -33,16 +26,16 @@ bool Unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
 // none, which one call tells.
 bool ListNames(const char* from, std::vector<char>& names) {
   std::array<char, 1024> first;
-  ssize_t length = listxattr(from, first.data(), first.size());
+  ssize_t length = llistxattr(from, first.data(), first.size());
   if (length >= 0) {
     names.assign(first.data(), first.data() + length);
     return true;
   }
   while (errno == ERANGE) {
-    length = listxattr(from, nullptr, 0);
+    length = llistxattr(from, nullptr, 0);
     if (length < 0) return false;
     names.resize(static_cast<std::size_t>(length) + 1);
-    length = listxattr(from, names.data(), names.size());
+    length = llistxattr(from, names.data(), names.size());
     if (length >= 0) {
       names.resize(static_cast<std::size_t>(length));
       return true;
@@ -53,23 +46,27 @@ bool ListNames(const char* from, std::vector<char>& names) {
 
 }  // namespace
 
-int CopyAccess(const char* from, int to) {
+int CopyAccess(const char* from, int to, bool removeInheritedAcl) {
   std::vector<char> names;
   if (!ListNames(from, names)) return Unsupported(errno) ? 0 : errno;
+  bool hadAcl = false;
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
     if (!Copied(name)) continue;
+    hadAcl = hadAcl || name == kAccessAcl;
     std::vector<char> value(256);
     ssize_t size;
-    while ((size = getxattr(from, name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
+    while ((size = lgetxattr(from, name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
       value.resize(value.size() * 4);
     if (size < 0) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return errno;
     }
-    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0 && Required(name))
-      return errno;
+    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return errno;
   }
+  if (removeInheritedAcl && !hadAcl && fremovexattr(to, kAccessAcl.data()) != 0 && errno != ENODATA &&
+      !Unsupported(errno))
+    return errno;
   return 0;
 }

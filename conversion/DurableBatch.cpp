@@ -4,17 +4,23 @@
 #include <system_error>
 #include <utility>
 
-// The limit is asked for at the first file: a run that turns out to have one asks nothing.
-DurableBatch::DurableBatch() : mostFiles_(0) {}
+// Without a number, the limit is asked for at the first file: a run that turns out to have
+// one asks nothing.
+DurableBatch::DurableBatch(std::size_t mostFiles, std::unique_ptr<FileSystemSync> sync)
+    : mostFiles_(mostFiles), sync_(std::move(sync)) {}
 
-DurableBatch::DurableBatch(std::size_t mostFiles) : mostFiles_(mostFiles > 0 ? mostFiles : 1) {}
+DurableBatch::~DurableBatch() {
+  // The helper thread may still be flushing through sync_ and the descriptors of
+  // flushing_; both must outlive it.
+  if (flush_.valid()) flush_.wait();
+}
 
 void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_t bytes, Done done) {
   if (mostFiles_ == 0) mostFiles_ = std::max<std::size_t>(BatchFileLimit(), 1);
   // A temporary file with a name (Windows, or no O_TMPFILE) would outlive a kill, and a
   // signal removes only the latest one: such a file is put in place at once.
   const bool named = destination->TemporaryNamed();
-  filling_.push_back({std::move(destination), std::move(done), {}});
+  filling_.push_back({std::move(destination), std::move(done), {}, false});
   bytes_ += bytes;
   if (named)
     Complete();
@@ -25,7 +31,7 @@ void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_
 void DurableBatch::NoteFileSystems(const std::vector<Entry>& entries) {
   for (const auto& entry : entries) {
     const auto identity = entry.destination->NewFileIdentity();
-    sync_.Add(entry.destination->Handle(),
+    sync_->Add(entry.destination->Handle(),
               identity ? std::optional<std::uint64_t>(identity->volume) : std::nullopt);
   }
 }
@@ -36,7 +42,7 @@ void DurableBatch::StartFlush() {
   flushing_ = std::move(filling_);
   filling_.clear();
   bytes_ = 0;
-  const auto flush = sync_.Flush();
+  const auto flush = sync_->Flush();
   try {
     // The helper starts with every signal held and never lets one in: signals go to this
     // thread, which holds them while a temporary name stands (SignalsHeld).
@@ -55,7 +61,8 @@ void DurableBatch::FinishFlush() {
 }
 
 void DurableBatch::Flushed(const std::string& reason, std::vector<Entry>& toPlace) {
-  // The renames before this flush are on disk with it, or cannot be known to be.
+  // The renames before this flush are on disk with it, or cannot be known to be: they are
+  // in place either way.
   Report(placed_, reason);
   if (!reason.empty()) {
     // The new data may not be on disk: nothing of it goes in place.
@@ -67,7 +74,8 @@ void DurableBatch::Flushed(const std::string& reason, std::vector<Entry>& toPlac
     // Once for the whole run of renames, instead of twice for each file.
     SignalsHeld held;
     for (auto& entry : toPlace) {
-      if (!entry.destination->Commit(DestinationFile::Flush::ByCaller)) entry.reason = entry.destination->Error();
+      entry.inPlace = entry.destination->PutInPlace(false);
+      if (!entry.inPlace) entry.reason = entry.destination->Error();
       entry.destination.reset();
     }
   }
@@ -80,7 +88,8 @@ void DurableBatch::Report(std::vector<Entry>& entries, const std::string& flushR
   entries.clear();
   for (auto& entry : reported) {
     entry.destination.reset();
-    entry.done(entry.reason.empty() ? flushReason : entry.reason);
+    // Not in place: its own reason, or the failed flush of its data that kept it out.
+    entry.done({entry.inPlace, entry.inPlace || entry.reason.empty() ? flushReason : entry.reason});
   }
 }
 
@@ -88,7 +97,8 @@ void DurableBatch::Complete() {
   FinishFlush();
   if (filling_.size() == 1 && placed_.empty()) {
     Entry& entry = filling_[0];
-    if (!entry.destination->Commit()) entry.reason = entry.destination->Error();
+    entry.inPlace = entry.destination->Commit();
+    if (!entry.inPlace) entry.reason = entry.destination->Error();
     Report(filling_, {});
     return;
   }
@@ -97,7 +107,7 @@ void DurableBatch::Complete() {
     std::vector<Entry> toPlace = std::move(filling_);
     filling_.clear();
     bytes_ = 0;
-    Flushed(sync_.Flush()(), toPlace);
+    Flushed(sync_->Flush()(), toPlace);
   }
-  if (!placed_.empty()) Report(placed_, sync_.Flush()());
+  if (!placed_.empty()) Report(placed_, sync_->Flush()());
 }

@@ -76,6 +76,7 @@ class DurableBatch {
     std::unique_ptr<DestinationFile> destination;
     Done done;
     std::string reason;  // why it could not be put in place, once that was tried
+    bool inPlace;        // renamed into place
   };
   // Tells sync_ the file systems that entries lie on, just before their flush.
   void NoteFileSystems(const std::vector<Entry>& entries);

@@ -182,7 +182,7 @@ class DestinationFile {
   bool Fail(int error);
   bool ResolveTarget(const std::string& path, bool followLink);
   bool CreateReplacement();
-  bool KeepAccess(const void* old);
+  bool KeepAccess(const void* old, const void* made);  // struct stat of each
   bool StillAsRead();
   bool FinishMode();
   bool LinkNewFile();

@@ -2,6 +2,8 @@
 // can remove it before the program ends (a kill that cannot be caught leaves it).
 #pragma once
 
+#include <string>
+
 // Remembers the temporary file name in folder (a descriptor), replacing any earlier one.
 void RegisterTemporary(int folder, const char* name);
 // Forgets it: it was renamed into place or removed.
@@ -13,3 +15,8 @@ void RemoveTemporary();
 // same signal, so that its status stays the usual one. A signal ignored at start (nohup)
 // stays ignored.
 void RemoveTemporaryOnSignals();
+
+// Removes name in folder (a descriptor) if it is a temporary file that a killed run left
+// behind: one of the tool's pattern that no running converter holds (TemporaryFile.h).
+// Returns whether it was removed.
+bool RemoveLeftover(int folder, const std::string& name);

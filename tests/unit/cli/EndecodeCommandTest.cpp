@@ -449,17 +449,54 @@ TEST_F(EndecodeCommand, RecursiveOutputStaysInsideTheOutputFolder) {
   }
 }
 
-TEST_F(EndecodeCommand, RecursiveWalkPassesOverTemporaryFiles) {
-  // What a kill in the middle of a conversion may leave behind is not the user's file.
-  fs::create_directories(folder / "tree");
-  WriteBytes(folder / "tree" / "a", TextBytes("abc"));
-  WriteBytes(folder / "tree" / ".a.velmoran-Ab12Cd", TextBytes("abc"));
+TEST_F(EndecodeCommand, RecursiveWalkNeverConvertsATemporaryFileAndRemovesLeftoversWhereItConverts) {
+  // What a kill in the middle of a conversion may leave behind is not the user's file: it
+  // is never converted, and a run that converts in the folder removes it (no running
+  // converter holds it), saying so with -v. A run that changes nothing there keeps it.
+  const std::string leftover = ".a.velmoran-Ab12Cd";
+  const auto makeTree = [&] {
+    fs::remove_all(folder / "tree");
+    fs::create_directories(folder / "tree" / "sub");
+    WriteBytes(folder / "tree" / "a", TextBytes("abc"));
+    WriteBytes(folder / "tree" / leftover, TextBytes("abc"));
+    WriteBytes(folder / "tree" / "sub" / leftover, TextBytes("abc"));
+  };
+  fs::create_directories(folder / "out");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"in place", {"-v", "-r", "-i", P("tree")}, true},
+      {"--check", {"-r", "--check", P("tree")}, false},
+      {"into a folder", {"-r", "-o", P("out"), P("tree")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeTree();
 
-  const ProgramRun run = RunEndecode({"-r", "-i", P("tree")});
+    const ProgramRun run = RunEndecode(c.arguments);
 
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(ReadBytes(folder / "tree" / "a"), TextBytes("zyx"));
-  EXPECT_EQ(ReadBytes(folder / "tree" / ".a.velmoran-Ab12Cd"), TextBytes("abc"));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(fs::exists(folder / "tree" / leftover), !c.removed);
+    EXPECT_EQ(fs::exists(folder / "tree" / "sub" / leftover), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(ReadBytes(folder / "tree" / leftover), TextBytes("abc"));
+    }
+    EXPECT_FALSE(fs::exists(folder / "out" / "tree" / leftover)) << "a temporary file was taken as a source";
+    // Names as the program writes them, with the system's separator.
+    const auto named = [&](const std::string& name) { return Utf8((folder / name).make_preferred()); };
+    const std::string removedLine = ": leftover of an interrupted conversion, removed";
+    if (c.removed) {
+      // A converted file is told with its batch, a removal at once.
+      std::vector<std::string> lines = Lines(run.output);
+      std::sort(lines.begin(), lines.end());
+      EXPECT_EQ(lines, (std::vector<std::string>{named("tree/" + leftover) + removedLine,
+                                                 named("tree/a") + " -> " + named("tree/a"),
+                                                 named("tree/sub/" + leftover) + removedLine}));
+    }
+  }
 }
 
 }  // namespace

@@ -165,6 +165,8 @@ TEST_F(EndecodePosix, RecursiveWalkNamesAnUnreadableFolderAndGoesOn) {
   fs::permissions(folder.Path(), fs::perms::all);
   fs::permissions(folder / "tree", fs::perms::all);
   for (const char* name : {"tree/a", "tree/z", "outside"}) chmod((folder / name).c_str(), 0666);
+  // Nobody's own files, so that it may keep their owner.
+  for (const char* name : {"tree/a", "tree/z"}) chown((folder / name).c_str(), 65534, 65534);
 
   const ProgramRun run = RunEndecodeWith({"-r", "-i", P("tree")}, "", asNobody);
 

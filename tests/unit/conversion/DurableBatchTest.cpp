@@ -28,7 +28,10 @@ class DurableBatchTest : public testing::Test {
     const Bytes bytes = TextBytes(content);
     ASSERT_TRUE(destination->Write(bytes.data(), static_cast<std::int64_t>(bytes.size())));
     batch.Add(std::move(destination), static_cast<std::int64_t>(bytes.size()),
-              [this, name](const std::string& reason) { done.push_back(name + ":" + reason); });
+              [this, name](const DurableBatch::Outcome& outcome) {
+                done.push_back(name + ":" + outcome.reason);
+                if (outcome.inPlace) inPlace.push_back(name);
+              });
   }
 
   // The folder's names without pending temporary files, which have names where the
@@ -41,6 +44,22 @@ class DurableBatchTest : public testing::Test {
 
   TempFolder folder;
   std::vector<std::string> done;
+  std::vector<std::string> inPlace;  // the names whose outcome said they are in place
+};
+
+// Flushes as the system does, except that the flushes numbered in failing (from 1) fail.
+class FailingSync : public FileSystemSync {
+ public:
+  explicit FailingSync(std::vector<int> failing) : failing_(std::move(failing)) {}
+  std::function<std::string()> Flush() override {
+    auto real = FileSystemSync::Flush();
+    const bool fails = std::find(failing_.begin(), failing_.end(), ++count_) != failing_.end();
+    return [real, fails] { return fails ? std::string("Input/output error") : real(); };
+  }
+
+ private:
+  std::vector<int> failing_;
+  int count_ = 0;
 };
 
 TEST_F(DurableBatchTest, NothingChangesBeforeCompleteAndEverythingAfter) {
@@ -132,6 +151,56 @@ TEST_F(DurableBatchTest, FileWithANamedTemporaryIsPutInPlaceAtOnce) {
   Add(batch, "old", "new");
   EXPECT_EQ(done, std::vector<std::string>{"old:"});
   EXPECT_EQ(ReadBytes(folder / "old"), TextBytes("new"));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"});
+}
+
+TEST_F(DurableBatchTest, AFailedFlushOfDataKeepsItsBatchOutAndOneOfNamesSaysTheFilesAreInPlace) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
+  for (const std::string name : {"a", "b", "c", "d"}) WriteBytes(folder / name, TextBytes("old " + name));
+  // Flush 1 carries a and b's data; flush 2 c and d's data with a and b's renames.
+  DurableBatch batch(2, std::make_unique<FailingSync>(std::vector<int>{2}));
+  Add(batch, "a", "new a");
+  Add(batch, "b", "new b");
+  Add(batch, "c", "new c");
+  Add(batch, "d", "new d");
+  batch.Complete();
+
+  EXPECT_EQ(done, (std::vector<std::string>{"a:Input/output error", "b:Input/output error",
+                                            "c:Input/output error", "d:Input/output error"}));
+  EXPECT_EQ(inPlace, (std::vector<std::string>{"a", "b"})) << "renamed files were told as unchanged";
+  EXPECT_EQ(ReadBytes(folder / "a"), TextBytes("new a"));
+  EXPECT_EQ(ReadBytes(folder / "c"), TextBytes("old c")) << "renamed though its data may not be on disk";
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST_F(DurableBatchTest, AFailedRenameFailsThatFileOnlyAndLeavesNothingBehind) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
+  namespace fs = std::filesystem;
+  fs::create_directory(folder / "gone");
+  fs::create_directory(folder / "kept");
+  DurableBatch batch(10);
+  Add(batch, "gone/x", "new x");
+  Add(batch, "kept/y", "new y");
+  fs::remove(folder / "gone");  // empty: the new file there has no name yet
+  batch.Complete();
+
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_NE(done[0], "gone/x:") << "a file whose folder is gone was told as in place";
+  EXPECT_EQ(done[1], "kept/y:");
+  EXPECT_EQ(inPlace, std::vector<std::string>{"kept/y"});
+  EXPECT_EQ(ReadBytes(folder / "kept/y"), TextBytes("new y"));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(DurableBatchTest, DestroyedWhileFlushingWaitsForTheFlushAndDiscardsTheRest) {
+  if (kTemporariesNamed) GTEST_SKIP() << "temporary files have names here: each is put in place at once";
+  WriteBytes(folder / "old", TextBytes("old"));
+  {
+    DurableBatch batch(1);
+    Add(batch, "old", "new");  // full: its flush runs on the helper thread
+  }
+  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(ReadBytes(folder / "old"), TextBytes("old"));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"});
 }
 
