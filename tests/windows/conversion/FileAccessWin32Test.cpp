@@ -79,6 +79,19 @@ TEST(FileVersionWin32, SameFileThroughTwoOpensIsEqual) {
   EXPECT_NE(first->modified, 0);
 }
 
+TEST(FileVersionWin32, IsWhatTheFileWasWhenOpened) {
+  // A change while the file is read must show at the rename, so the version is taken
+  // when the file is opened, not when it is asked for.
+  TempFolder folder;
+  WriteBytes(folder / "f", TextBytes("Hello abc\n"));
+  SourceFile source;
+  ASSERT_TRUE(source.Open(Utf8(folder / "f")));
+  AppendByte(folder / "f");
+  ASSERT_TRUE(source.Version().has_value());
+  EXPECT_EQ(source.Version()->size, 10);
+  EXPECT_NE(source.Version(), VersionAt(folder / "f"));
+}
+
 TEST(FileVersionWin32, DiffersAfterAnyChange) {
   for (const Change& change : kChanges) {
     SCOPED_TRACE(change.name);
