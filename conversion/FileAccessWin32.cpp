@@ -361,7 +361,8 @@ bool DestinationFile::PutInPlace(bool) {
 
 // Whether the target is still the version that was read, when one is expected. Windows
 // has no rename that checks its target, so a change in the moment between this check and
-// the move is not seen; batches put each file in place at once, so that moment is short.
+// the move is not seen; the target is not held open across the move, which Windows would
+// refuse.
 bool DestinationFile::StillAsRead() {
   if (!expected_) return true;
   HANDLE target = CreateFileW(Wide(target_).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
