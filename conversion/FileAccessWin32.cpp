@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 
 #include "FileAccess.h"
 #include "TemporaryName.h"
@@ -41,7 +42,86 @@ std::wstring FinalPath(const std::wstring& path) {
   return final;
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file time (100 ns since 1601) in nanoseconds since 1970; 0 where the file system keeps
+// none. Only compared for equality, so a time outside 1677..2262 may wrap.
+std::int64_t Nanoseconds(const LARGE_INTEGER& time) {
+  constexpr std::int64_t k1601To1970 = 116444736000000000;
+  if (time.QuadPart == 0) return 0;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.QuadPart - k1601To1970) * 100u);
+}
+
+// What the open file is now (FileAccess.h, FileVersion); nothing for a pipe or device, or
+// when the system cannot tell (GetLastError says why). The one reading of a version, so
+// that a source's and a destination's compare equal exactly when nothing changed.
+std::optional<FileVersion> VersionOf(HANDLE file) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandle(file, &info) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+    return std::nullopt;
+  FileVersion version;
+  version.identity = {info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  version.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  version.modified = Nanoseconds(times.LastWriteTime);
+  version.changed = Nanoseconds(times.ChangeTime);
+  return version;
+}
+
+// Brings a move into place to disk; ERROR_SUCCESS or why not. MOVEFILE_WRITE_THROUGH
+// covers MoveFileExW on Windows, but ReplaceFileW has no such option
+// (REPLACEFILE_WRITE_THROUGH is documented as unsupported) and Wine ignores the flag, so
+// the file now in place is flushed: that writes its data and metadata; on NTFS its name
+// is part of its metadata (its own record holds it) and the log that holds the folder's
+// entry is written up to it; under Wine on ext4, the fsync of the renamed file commits the
+// journal that holds the rename.
+DWORD FlushInPlace(const std::wstring& target) {
+  HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  const DWORD error = FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  return error;
+}
+
 }  // namespace
+
+// Nothing here forbids renaming a folder's entries but the folder's ACL, and a refused
+// move says so itself.
+bool FolderHandle::EntriesFixed() const { return false; }
+// A replaced file gets the old file's security descriptor from ReplaceFileW, not the
+// folder's inheritable entries; only a new file inherits them, as any new file does.
+bool FolderHandle::HasDefaultAcl() const { return false; }
+
+FolderHandle::~FolderHandle() {
+  if (IsOpen(handle_)) CloseHandle(AsHandle(handle_));
+}
+
+SharedFolder OpenFolder(const std::string& path, std::string& error) {
+  const std::wstring name = Wide(path);
+  HANDLE folder = name.empty()
+                      ? INVALID_HANDLE_VALUE
+                      : CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    error = SystemReason(name.empty() ? ERROR_PATH_NOT_FOUND : GetLastError());
+    return nullptr;
+  }
+  auto shared = std::make_shared<const FolderHandle>(FromHandle(folder));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder, &info)) {
+    error = SystemReason(GetLastError());
+    return nullptr;
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = "Not a directory";
+    return nullptr;
+  }
+  return shared;
+}
 
 SignalsHeld::SignalsHeld() = default;
 SignalsHeld::~SignalsHeld() = default;
@@ -64,13 +144,18 @@ bool SourceFile::Open(const std::string& path) {
   }
   handle_ = FromHandle(file);
   ownsHandle_ = true;
+  // Asked now, before anything is read: a change made while it is read must show.
+  version_ = VersionOf(file);
+  versionAsked_ = true;
   return true;
 }
 
-void SourceFile::Adopt(std::intptr_t handle, std::int64_t) {
+void SourceFile::Adopt(std::intptr_t handle, std::int64_t, std::optional<FileVersion> version) {
   Close();
   handle_ = handle;
   ownsHandle_ = true;
+  version_ = version ? version : VersionOf(AsHandle(handle));
+  versionAsked_ = true;
 }
 
 bool SourceFile::OpenStandardInput() {
@@ -97,6 +182,14 @@ std::int64_t SourceFile::Size() {
   return size.QuadPart;
 }
 
+std::optional<FileVersion> SourceFile::Version() {
+  if (!versionAsked_) {
+    version_ = IsOpen(handle_) ? VersionOf(AsHandle(handle_)) : std::nullopt;
+    versionAsked_ = true;
+  }
+  return version_;
+}
+
 std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
@@ -118,53 +211,58 @@ void SourceFile::Close() {
   if (ownsHandle_ && IsOpen(handle_)) CloseHandle(AsHandle(handle_));
   handle_ = -1;
   ownsHandle_ = false;
+  version_.reset();
+  versionAsked_ = false;
 }
 
 DestinationFile::~DestinationFile() { Discard(); }
 
 bool DestinationFile::Open(const std::string& path, bool followLink) {
   Discard();
+  changed_ = false;
+  if (!ResolveTarget(path, followLink)) return false;
+  return IsOpen(handle_) || CreateReplacement();
+}
+
+// Finds the file to replace (a link's target) and whether it may be replaced. A device or
+// a pipe cannot be: it is opened here, to take the bytes as they come.
+bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   std::wstring target = Wide(path);
-  if (target.empty()) {
-    error_ = SystemReason(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
+  if (target.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   DWORD attributes = GetFileAttributesW(target.c_str());
   targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
   if (targetExisted_ && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!followLink) {
-      error_ = SystemReason(ERROR_CANT_ACCESS_FILE);
-      return false;
-    }
+    if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
     target = FinalPath(target);
     attributes = GetFileAttributesW(target.c_str());
     targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
   }
-  if (targetExisted_) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      error_ = "Is a directory";
-      return false;
-    }
-    // Checked here because the move below would replace a read-only file where the
-    // system does not enforce the attribute (Wine running as root does not).
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      error_ = SystemReason(ERROR_ACCESS_DENIED);
-      return false;
-    }
-    HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) {
-      error_ = SystemReason(GetLastError());
-      return false;
-    }
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-      // A device or a pipe cannot be replaced; it takes the bytes as they come.
-      handle_ = FromHandle(existing);
-      ownsHandle_ = true;
-      return true;
-    }
-    CloseHandle(existing);
+  target_ = Narrow(target);
+  targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;
+  if (!targetExisted_) return true;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error_ = "Is a directory";
+    return false;
   }
+  // Checked here because the move into place would replace a read-only file where the
+  // system does not enforce the attribute (Wine running as root does not).
+  if (attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+  HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) return Fail(GetLastError());
+  if (GetFileType(existing) == FILE_TYPE_DISK) {
+    CloseHandle(existing);
+  } else {
+    handle_ = FromHandle(existing);
+    ownsHandle_ = true;
+  }
+  return true;
+}
+
+// Makes the temporary file beside the target, under TemporaryName's pattern. Opened with
+// no sharing, so no other program (nor a later run cleaning up) can touch it meanwhile.
+bool DestinationFile::CreateReplacement() {
+  const std::wstring target = Wide(target_);
   const std::string baseName = Narrow(BaseName(target));
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name = Folder(target) + Wide(TemporaryName(baseName));
@@ -174,15 +272,31 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
       handle_ = FromHandle(file);
       ownsHandle_ = true;
       replacing_ = true;
-      target_ = Narrow(target);
-      targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;
       temporary_ = Narrow(name);
       return true;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  error_ = SystemReason(GetLastError());
+  return Fail(GetLastError());
+}
+
+bool DestinationFile::OpenIn(const SharedFolder&, const std::string& name) {
+  Discard();
+  changed_ = false;
+  // The Windows walk hands over paths (Open); nothing here opens a file by a folder handle.
+  error_ = name + ": opening a file inside an open folder is not supported on Windows";
   return false;
+}
+
+bool DestinationFile::OpenDescriptor(std::intptr_t handle) {
+  Discard();
+  changed_ = false;
+  if (!IsOpen(handle) || (GetFileType(AsHandle(handle)) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR))
+    return Fail(ERROR_INVALID_HANDLE);
+  // Not ours: written as it stands, neither flushed nor closed, as standard output is.
+  handle_ = handle;
+  ownsHandle_ = false;
+  return true;
 }
 
 bool DestinationFile::OpenStandardOutput() {
@@ -224,40 +338,79 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   return true;
 }
 
-bool DestinationFile::Commit(Flush flush) {
+bool DestinationFile::FlushData() {
   HANDLE file = AsHandle(handle_);
   // Standard output is handed its bytes as by any filter; only a file of ours is flushed.
-  if (flush == Flush::Now && ownsHandle_ && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) {
-    error_ = SystemReason(GetLastError());
-    Discard();
-    return false;
-  }
+  if (ownsHandle_ && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file))
+    return Fail(GetLastError());
+  return true;
+}
+
+// syncFolder is not needed here: every move into place writes through by itself
+// (FlushInPlace), since Windows has no flush of a folder or volume for the caller to do.
+bool DestinationFile::PutInPlace(bool) {
+  HANDLE file = AsHandle(handle_);
   const bool owned = ownsHandle_;
   handle_ = -1;
   ownsHandle_ = false;
   if (!owned) return true;
-  if (!CloseHandle(file)) {
-    error_ = SystemReason(GetLastError());
-    Discard();
-    return false;
-  }
+  if (!CloseHandle(file)) return Fail(GetLastError());
   if (!replacing_) return true;
+  return StillAsRead() && RenameIntoPlace();
+}
+
+// Whether the target is still the version that was read, when one is expected. Windows
+// has no rename that checks its target, so a change in the moment between this check and
+// the move is not seen; the target is not held open across the move, which Windows would
+// refuse.
+bool DestinationFile::StillAsRead() {
+  if (!expected_) return true;
+  HANDLE target = CreateFileW(Wide(target_).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Fail(error);
+  }
+  std::optional<FileVersion> now;
+  if (target != INVALID_HANDLE_VALUE) {
+    now = VersionOf(target);
+    const DWORD error = GetLastError();
+    CloseHandle(target);
+    if (!now) return Fail(error);
+  }
+  if (now == expected_) return true;
+  changed_ = true;
+  error_ = "changed while it was being converted; left as it is";
+  Discard();
+  return false;
+}
+
+// Moves the temporary file over the target, keeping its attributes, and brings the move
+// to disk.
+bool DestinationFile::RenameIntoPlace() {
   const std::wstring temporary = Wide(temporary_), target = Wide(target_);
   // ReplaceFile keeps the destination's attributes and security; a new file is moved.
   bool moved = targetExisted_ && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
   if (!moved)
-    moved = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!moved) {
-    error_ = SystemReason(GetLastError());
-    Discard();
-    return false;
-  }
-  // Wine's ReplaceFile does not carry the attributes over; set them again either way.
-  if (targetExisted_) SetFileAttributesW(target.c_str(), targetAttributes_);
+    moved =
+        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!moved) return Fail(GetLastError());
   replacing_ = false;
   temporary_.clear();
-  return true;
+  // Wine's ReplaceFile does not carry the attributes over; set them again either way.
+  if (targetExisted_) SetFileAttributesW(target.c_str(), targetAttributes_);
+  const DWORD error = FlushInPlace(target);
+  if (error == ERROR_SUCCESS) return true;
+  // The old content is gone already: the reason says so.
+  error_ = "in place, but flushing it failed: " + SystemReason(error);
+  return false;
+}
+
+bool DestinationFile::Fail(int error) {
+  error_ = SystemReason(static_cast<DWORD>(error));
+  Discard();
+  return false;
 }
 
 void DestinationFile::Discard() {

@@ -1,5 +1,8 @@
 // Windows has no call that flushes one volume without administrator rights, so each
-// file is flushed by itself; the moves into place write through.
+// file's data is flushed by itself (FlushFileBuffers on its handle). The names need no
+// flush here: DestinationFile::PutInPlace returns only once the file it moved into place
+// has been flushed under its new name (FileAccessWin32.cpp, FlushInPlace), which is what
+// brings the move to disk; the flush returned here after the moves has nothing left to do.
 #include <windows.h>
 
 #include "FileSystemSync.h"
