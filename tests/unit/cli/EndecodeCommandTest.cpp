@@ -2,6 +2,8 @@
 // standard streams. Portable: the same tests run natively and under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EnDecode.h"
 #include "RunProgram.h"
 #include "TestFiles.h"

@@ -232,6 +232,7 @@ void ExpectWhollyOldOrNewWithNothingLeft(const std::vector<std::pair<fs::path, B
 TEST_F(EndecodePosix, KillInTheMiddleOfARunLeavesEachFileWhollyOldOrNew) {
   // Killed at different moments, by a signal the program does not handle: every file is
   // either its old or its new content, and no temporary file is left in any folder.
+  int killed = 0;
   for (const long microseconds : {2'000L, 20'000L, 60'000L, 150'000L}) {
     SCOPED_TRACE(microseconds);
     const auto files = MakeTree(folder / "tree", 300, 20'000);
@@ -244,9 +245,11 @@ TEST_F(EndecodePosix, KillInTheMiddleOfARunLeavesEachFileWhollyOldOrNew) {
     const ProgramRun run = RunEndecodeWith({"-i", "-r", P("tree")}, "", setup);
 
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 128 + SIGALRM) << run.exitCode << run.errors;
+    if (run.exitCode == 128 + SIGALRM) ++killed;
     ExpectWhollyOldOrNewWithNothingLeft(files, folder / "tree");
     fs::remove_all(folder / "tree");
   }
+  EXPECT_GT(killed, 0) << "no run was killed: the test proved nothing";
 }
 
 TEST_F(EndecodePosix, InterruptInTheMiddleOfARunOfManyBatchesLeavesEachFileWhollyOldOrNew) {
@@ -275,6 +278,28 @@ TEST_F(EndecodePosix, InterruptInTheMiddleOfARunOfManyBatchesLeavesEachFileWholl
     fs::remove_all(folder / "tree");
   }
   EXPECT_GT(interrupted, 0) << "no run was interrupted: the test proved nothing";
+}
+
+TEST_F(EndecodePosix, LeftoversOfKilledRunsAreGoneAfterTheNextRun) {
+  // SIGKILL cannot be held off: a kill between a temporary file's name and its rename
+  // leaves the name. The next run that converts in the folder removes it.
+  const auto files = MakeTree(folder / "tree", 200, 20'000);
+  int killed = 0;
+  for (const long microseconds : {3'000L, 10'000L, 25'000L, 40'000L, 70'000L, 120'000L}) {
+    SCOPED_TRACE(microseconds);
+    ChildSetup setup;
+    setup.whileRunning = [microseconds](pid_t pid) {
+      usleep(static_cast<useconds_t>(microseconds));
+      kill(pid, SIGKILL);
+    };
+    if (RunEndecodeWith({"-i", "-r", P("tree")}, "", setup).exitCode == 128 + SIGKILL) ++killed;
+
+    const ProgramRun again = RunEndecode({"-i", "-r", P("tree")});
+
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    ExpectWhollyOldOrNewWithNothingLeft(files, folder / "tree");
+  }
+  EXPECT_GT(killed, 0) << "no run was killed: the test proved nothing";
 }
 
 TEST_F(EndecodePosix, SourceOf2GiBAndMoreIsConvertedWhole) {

@@ -350,4 +350,39 @@ TEST_F(FileConversionPosix, NamesUpToTheLongestAFileSystemTakes) {
   }
 }
 
+// Whether this process has an unnamed file open in folder (O_TMPFILE shows as a
+// deleted "#inode" there).
+bool UnnamedFileOpenIn(const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    const std::string target = fs::read_symlink(entry.path(), unreadable).string();
+    if (target.rfind((folder / "#").string(), 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedMeanwhileAsItIs) {
+  // Another program appends to the file while its new content is written: the
+  // conversion fails and the file keeps the other program's change.
+  const Bytes old(48 << 20, 'q');
+  WriteBytes(folder / "f", old);
+  std::atomic<bool> appended{false};
+  std::thread other([&] {
+    for (int tries = 0; tries < 200000 && !UnnamedFileOpenIn(folder.Path()); ++tries) usleep(100);
+    std::ofstream(folder / "f", std::ios::app | std::ios::binary) << "appended";
+    appended = true;
+  });
+
+  const ConversionOutcome outcome = EnDecodeFile(folder / "f", folder / "f", Ignore);
+
+  other.join();
+  ASSERT_TRUE(appended);
+  EXPECT_EQ(outcome, ConversionOutcome::ShortWrite);
+  Bytes expected = old;
+  for (const char c : std::string("appended")) expected.push_back(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(ReadBytes(folder / "f"), expected);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+}
+
 }  // namespace

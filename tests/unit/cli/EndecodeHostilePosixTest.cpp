@@ -1,0 +1,414 @@
+// velmoran-endecode against a careless or hostile world, where batching stretches the
+// time between reading a file and putting its new content in place: the same file named
+// again in a later batch, a folder swapped for a link, another program changing a file,
+// other users' files, default ACLs, set-id bits, attributes, append-only folders, and
+// descriptors named as paths.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+#include "EnDecode.h"
+#include "RunProgramPosix.h"
+#include "TestFiles.h"
+
+namespace {
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+Bytes Mapped(Bytes bytes) {
+  for (auto& byte : bytes) byte = EnDecodeByte(byte);
+  return bytes;
+}
+
+// Runs the program as uid 65534 with primary group 65534 and the extra groups given.
+std::function<void()> AsNobodyWithGroups(std::vector<gid_t> groups) {
+  return [groups] {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+  };
+}
+
+// Waits until process pid has the file at path open; false if it never does.
+bool WaitForOpen(pid_t pid, const fs::path& path) {
+  for (int tries = 0; tries < 20000; ++tries) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(entry.path(), unreadable) == path) return true;
+    }
+    usleep(500);
+  }
+  return false;
+}
+
+std::vector<std::string> ErrorsWithout(const ProgramRun& run, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (auto line : Lines(run.errors)) {
+    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class EndecodeHostile : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users and to change file flags";
+  }
+  std::string P(const std::string& name) const { return Utf8(folder / name); }
+  std::string Prefix() const { return "velmoran-endecode: "; }
+  TempFolder folder;
+};
+
+TEST_F(EndecodeHostile, EachFileIsConvertedOnceWhateverTheBatchesOrTheOpenFileLimit) {
+  // A small open-file limit makes batches of one file (limit 20) or three (limit 80). The
+  // names reach a file of the batch before the last, renamed but not yet told: its new
+  // identity must be known already.
+  struct Case {
+    const char* what;
+    rlim_t openFiles;
+    std::vector<std::string> arguments;
+    std::vector<std::string> repeats;  // the later names, each refused
+  };
+  const Case cases[] = {
+      {"a file named twice", 20, {"-i", "a", "b", "a"}, {"a"}},
+      {"a file of the tree named after it", 80, {"-i", "-r", "d", "d/f07"}, {"d/f07"}},
+      {"a folder of the tree named after it", 80, {"-i", "-r", "e", "e/m"}, {"e/m/g0", "e/m/g1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder / "work");
+    fs::create_directories(folder / "work" / "d");
+    fs::create_directories(folder / "work" / "e" / "m");
+    std::vector<std::pair<fs::path, Bytes>> files;
+    const auto make = [&](const std::string& name) {
+      files.emplace_back(folder / "work" / name, TextBytes("Hello " + name + "\n"));
+      WriteBytes(files.back().first, files.back().second);
+    };
+    for (const std::string name : {"a", "b"}) make(name);
+    for (int i = 0; i < 12; ++i) make("d/f" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    // In walking order: batches a0 a1 a2, a3 m/g0 m/g1, z0 z1 z2.
+    for (const std::string name : {"e/a0", "e/a1", "e/a2", "e/a3", "e/m/g0", "e/m/g1", "e/z0", "e/z1", "e/z2"})
+      make(name);
+    ChildSetup setup;
+    const rlim_t limit = c.openFiles;
+    const std::string work = P("work");
+    setup.prepare = [limit, work] {
+      const rlimit open{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &open);
+      if (chdir(work.c_str()) != 0) _exit(98);
+    };
+
+    const ProgramRun run = RunEndecodeWith(c.arguments, "", setup);
+
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    for (const auto& [path, original] : files) {
+      const bool named = std::any_of(c.arguments.begin(), c.arguments.end(), [&](const std::string& argument) {
+        const std::string relative = Utf8(path.lexically_relative(folder / "work"));
+        return relative == argument || relative.rfind(argument + "/", 0) == 0;
+      });
+      EXPECT_EQ(ReadBytes(path), named ? Mapped(original) : original) << path;
+    }
+    const auto lines = Lines(run.errors);
+    EXPECT_EQ(lines.size(), c.repeats.size()) << run.errors;
+    for (const auto& repeat : c.repeats) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(Prefix() + repeat + ": same file as ", 0) == 0 &&
+               line.find("; converted once") != std::string::npos;
+      })) << repeat << " not refused:\n"
+          << run.errors;
+    }
+  }
+}
+
+TEST_F(EndecodeHostile, EachFileIsConvertedOnceThroughABindMount) {
+  fs::create_directories(folder / "m" / "t");
+  fs::create_directories(folder / "bind");
+  std::vector<std::pair<fs::path, Bytes>> files;
+  for (int i = 0; i < 40; ++i) {
+    files.emplace_back(folder / "m" / "t" / ("f" + std::to_string(100 + i)), RandomBytes(2000, 300 + i));
+    WriteBytes(files.back().first, files.back().second);
+  }
+  if (mount(P("m/t").c_str(), P("bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  // Batches of 16: the first is renamed but not yet told when the second walk starts.
+  ChildSetup setup;
+  setup.prepare = [] {
+    const rlimit open{144, 144};
+    setrlimit(RLIMIT_NOFILE, &open);
+  };
+
+  const ProgramRun run = RunEndecodeWith({"-i", "-r", P("m/t"), P("bind")}, "", setup);
+
+  umount(P("bind").c_str());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.errors).size(), files.size()) << run.errors;
+  for (const auto& [path, original] : files) EXPECT_EQ(ReadBytes(path), Mapped(original)) << path;
+}
+
+TEST_F(EndecodeHostile, AFolderSwappedMidRunNeverRedirectsAWrite) {
+  // Another user owns a folder in a sticky shared folder and, while root converts the
+  // shared folder, swaps their folder for a link to root's, or for a new folder. Every
+  // write stays in the folder that was walked, wherever its path now leads.
+  for (const bool toLink : {true, false}) {
+    SCOPED_TRACE(toLink ? "swapped for a link" : "renamed and made again");
+    fs::remove_all(folder / "shared");
+    fs::remove_all(folder / "victim");
+    fs::create_directories(folder / "shared" / "sub" / "m");
+    fs::create_directories(folder / "victim");
+    chmod(P("shared").c_str(), 01777);
+    const Bytes text = TextBytes("attacker's text\n");
+    WriteBytes(folder / "shared" / "sub" / "0big", Bytes(32 << 20, 'q'));
+    WriteBytes(folder / "shared" / "sub" / "m" / "y", text);
+    for (int i = 1; i <= 9; ++i) WriteBytes(folder / "shared" / "sub" / ("x" + std::to_string(i)), text);
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "shared" / "sub"))
+      lchown(entry.path().c_str(), 65534, 65534);
+    chown(P("shared/sub").c_str(), 65534, 65534);
+    const Bytes secret = TextBytes("root's own\n");
+    WriteBytes(folder / "victim" / "x9", secret);
+    chmod(P("victim/x9").c_str(), 0600);
+    ChildSetup setup;
+    setup.whileRunning = [&](pid_t pid) {
+      ASSERT_TRUE(WaitForOpen(pid, folder / "shared" / "sub" / "0big"));
+      fs::rename(folder / "shared" / "sub", folder / "shared" / "sub_old");
+      if (toLink) {
+        fs::create_directory_symlink(folder / "victim", folder / "shared" / "sub");
+      } else {
+        fs::create_directories(folder / "shared" / "sub");
+        for (int i = 1; i <= 9; ++i) WriteBytes(folder / "shared" / "sub" / ("x" + std::to_string(i)), text);
+      }
+    };
+
+    const ProgramRun run = RunEndecodeWith({"-r", "-i", P("shared")}, "", setup);
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadBytes(folder / "victim" / "x9"), secret);
+    EXPECT_EQ(ModeOf(folder / "victim" / "x9"), 0600u);
+    std::vector<std::string> victimNames;
+    for (const auto& entry : fs::directory_iterator(folder / "victim")) victimNames.push_back(Utf8(entry.path()));
+    EXPECT_EQ(victimNames, std::vector<std::string>{P("victim/x9")}) << "written into root's folder";
+    for (int i = 1; i <= 9; ++i) {
+      const std::string name = "x" + std::to_string(i);
+      EXPECT_EQ(ReadBytes(folder / "shared" / "sub_old" / name), Mapped(text)) << "walked, not converted: " << name;
+      if (!toLink) {
+        EXPECT_EQ(ReadBytes(folder / "shared" / "sub" / name), text) << "not walked, converted";
+      }
+    }
+    EXPECT_EQ(ReadBytes(folder / "shared" / "sub_old" / "m" / "y"), Mapped(text));
+  }
+}
+
+TEST_F(EndecodeHostile, AFileChangedByAnotherProgramMidRunIsLeftAsItIsAndReported) {
+  // Small files wait in the batch while a large one is converted; meanwhile another
+  // program appends to one, narrows another's permissions and replaces a third.
+  fs::create_directories(folder / "t");
+  const Bytes old = TextBytes("Hello world\n");
+  for (const std::string name : {"a0", "a1", "a2", "a3"}) WriteBytes(folder / "t" / name, old);
+  const Bytes big(32 << 20, 'q');
+  WriteBytes(folder / "t" / "zbig", big);
+  const Bytes replacement = TextBytes("someone else's file\n");
+  ChildSetup setup;
+  setup.whileRunning = [&](pid_t pid) {
+    ASSERT_TRUE(WaitForOpen(pid, folder / "t" / "zbig"));
+    std::ofstream(folder / "t" / "a0", std::ios::app | std::ios::binary) << "appended\n";
+    chmod(P("t/a1").c_str(), 0600);
+    WriteBytes(folder / "stage", replacement);
+    fs::rename(folder / "stage", folder / "t" / "a2");
+  };
+
+  const ProgramRun run = RunEndecodeWith({"-i", "-r", P("t")}, "", setup);
+
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string reason = ": changed while it was being converted; left as it is";
+  EXPECT_EQ(ErrorsWithout(run, Prefix()), (std::vector<std::string>{P("t/a0") + reason, P("t/a1") + reason,
+                                                                     P("t/a2") + reason}));
+  EXPECT_EQ(ReadBytes(folder / "t" / "a0"), TextBytes("Hello world\nappended\n"));
+  EXPECT_EQ(ReadBytes(folder / "t" / "a1"), old);
+  EXPECT_EQ(ModeOf(folder / "t" / "a1"), 0600u) << "access widened again";
+  EXPECT_EQ(ReadBytes(folder / "t" / "a2"), replacement);
+  EXPECT_EQ(ReadBytes(folder / "t" / "a3"), Mapped(old));
+  EXPECT_EQ(ReadBytes(folder / "t" / "zbig"), Mapped(big));
+}
+
+// An ACL in the kernel's attribute form: entries of tag, permissions and id.
+std::vector<std::uint8_t> AclValue(std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+  std::vector<std::uint8_t> value{2, 0, 0, 0};  // version 2
+  const auto put = [&](std::uint32_t number, int bytes) {
+    for (int i = 0; i < bytes; ++i) value.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+  };
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return value;
+}
+
+TEST_F(EndecodeHostile, AReplacedFileKeepsExactlyItsAccessWhoeverConvertsIt) {
+  // The replacement is made in the same folder as a new file, which inherits the folder's
+  // default ACL and the converting user's group, and loses set-id bits as it is written.
+  fs::create_directories(folder / "d");
+  chmod(P("d").c_str(), 0777);
+  const auto acl = AclValue({{0x01, 6, 0}, {0x02, 6, 65534}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 4, 0}});
+  ASSERT_EQ(setxattr(P("d").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0)
+      << std::strerror(errno);
+  const Bytes old = TextBytes("Hello\n");
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"no-acl", 65534, 65534, 0640}, {"group", 65534, 2000, 0640}, {"setuid", 65534, 65534, 04755},
+      {"setgid", 65534, 65534, 02755},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(folder / "d" / c.name, old);
+    removexattr(P("d/" + std::string(c.name)).c_str(), "system.posix_acl_access");
+    chown(P("d/" + std::string(c.name)).c_str(), c.owner, c.group);
+    chmod(P("d/" + std::string(c.name)).c_str(), c.mode);
+  }
+  ChildSetup setup;
+  setup.prepare = AsNobodyWithGroups({2000});
+  std::vector<std::string> arguments{"-i"};
+  for (const auto& c : cases) arguments.push_back(P("d/" + std::string(c.name)));
+
+  const ProgramRun run = RunEndecodeWith(arguments, "", setup);
+
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / "d" / c.name;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(ReadBytes(path), Mapped(old));
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(info.st_gid, c.group);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "an ACL was added";
+  }
+}
+
+TEST_F(EndecodeHostile, WhatCannotBeKeptLeavesTheFileAsItWas) {
+  // Another user's file that this one may write, and an attribute only root may set: the
+  // replacement could keep neither, so nothing is replaced.
+  fs::create_directories(folder / "d");
+  chmod(P("d").c_str(), 0777);
+  const Bytes old = TextBytes("Hello\n");
+  WriteBytes(folder / "d" / "theirs", old);
+  chown(P("d/theirs").c_str(), 1001, 2000);
+  chmod(P("d/theirs").c_str(), 0660);
+  WriteBytes(folder / "d" / "marked", old);
+  chown(P("d/marked").c_str(), 65534, 65534);
+  ASSERT_EQ(setxattr(P("d/marked").c_str(), "security.velmoran-test", "x", 1, 0), 0) << std::strerror(errno);
+  ChildSetup setup;
+  setup.prepare = AsNobodyWithGroups({2000});
+
+  const ProgramRun run = RunEndecodeWith({"-i", P("d/theirs"), P("d/marked")}, "", setup);
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ErrorsWithout(run, Prefix()),
+            (std::vector<std::string>{P("d/marked") + ": Operation not permitted",
+                                      P("d/theirs") + ": its owner and group cannot be kept: Operation not permitted"}));
+  EXPECT_EQ(ReadBytes(folder / "d" / "theirs"), old);
+  EXPECT_EQ(ReadBytes(folder / "d" / "marked"), old);
+  char value[8] = {};
+  EXPECT_EQ(getxattr(P("d/marked").c_str(), "security.velmoran-test", value, sizeof value), 1);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder / "d")) names.push_back(Utf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"marked", "theirs"})) << "a temporary file was left";
+}
+
+TEST_F(EndecodeHostile, AnAppendOnlyFolderIsRefusedAndGetsNothingNew) {
+  fs::create_directories(folder / "a");
+  const Bytes old = TextBytes("hi\n");
+  WriteBytes(folder / "a" / "f", old);
+  const int fd = open(P("a").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags on this file system";
+  int appendOnly = flags | FS_APPEND_FL;
+  ASSERT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &appendOnly), 0) << std::strerror(errno);
+
+  const ProgramRun run = RunEndecode({"-i", P("a/f")});
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder / "a")) names.push_back(Utf8(entry.path().filename()));
+  ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  close(fd);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.errors), std::vector<std::string>{Prefix() + P("a/f") + ": Operation not permitted"});
+  EXPECT_EQ(names, std::vector<std::string>{"f"}) << "a temporary file was left";
+  EXPECT_EQ(ReadBytes(folder / "a" / "f"), old);
+}
+
+TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
+  // A running converter holds a lock on its named temporary file; a later run that walks
+  // the folder must not take it away.
+  fs::create_directories(folder / "t");
+  WriteBytes(folder / "t" / "a", TextBytes("abc"));
+  WriteBytes(folder / "t" / ".a.velmoran-Held12", TextBytes("abc"));
+  const int held = open(P("t/.a.velmoran-Held12").c_str(), O_WRONLY);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  const ProgramRun run = RunEndecode({"-i", "-r", P("t")});
+
+  close(held);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadBytes(folder / "t" / ".a.velmoran-Held12"), TextBytes("abc"));
+  EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
+}
+
+TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
+  // ">> log" opened log for appending; the converted bytes go after what it holds, as
+  // with "-", instead of replacing the file the descriptor leads to.
+  WriteBytes(folder / "s1", TextBytes("abc\n"));
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    WriteBytes(folder / "log", TextBytes("earlier\n"));
+    ChildSetup setup;
+    setup.outputPath = P("log");
+    setup.appendOutput = true;
+
+    const ProgramRun run = RunEndecodeWith({"-v", P("s1"), name}, "", setup);
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadBytes(folder / "log"), TextBytes("earlier\nzyx\n"));
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{P("s1") + " -> " + name}) << "-v mixed into the data";
+  }
+  // Appending a file to itself would never end.
+  ChildSetup itself;
+  itself.outputPath = P("s1");
+  itself.appendOutput = true;
+  const ProgramRun run = RunEndecodeWith({P("s1"), "/dev/stdout"}, "", itself);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.errors), std::vector<std::string>{Prefix() + "/dev/stdout: input file is output file"});
+  EXPECT_EQ(ReadBytes(folder / "s1"), TextBytes("abc\n"));
+}
+
+}  // namespace
