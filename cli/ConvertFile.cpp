@@ -46,8 +46,10 @@ std::optional<Failure> OpenSource(const ConversionJob& job, SourceFile& source) 
 bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, DestinationFile& destination) {
   if (job.destination == kStandardStream) return destination.OpenStandardOutput();
   if (descriptor) return destination.OpenDescriptor(*descriptor);
-  if (job.destinationFolder) return destination.OpenIn(job.destinationFolder, job.destinationName);
-  return destination.Open(job.destination, job.followDestinationLink);
+  if (!job.destinationFolder) return destination.Open(job.destination, job.followDestinationLink);
+  if (destination.OpenIn(job.destinationFolder, job.destinationName)) return true;
+  // A link there is followed by its path where that is allowed: its target is replaced.
+  return destination.FoundLink() && job.followDestinationLink && destination.Open(job.destination, true);
 }
 
 bool InPlace(const ConversionJob& job) { return job.source == job.destination && job.source != kStandardStream; }

@@ -28,9 +28,9 @@ struct ConversionJob {
   std::string source;
   std::string destination;
   OpenedSource opened;  // the source already open, if its handle is not -1
-  // A destination found by a walk: its name in the folder the walk opened, where every
-  // step up to the rename then happens (POSIX). Otherwise null, and the destination is
-  // opened by its path.
+  // A destination in a folder held open (the one a walk opened, or an output folder): its
+  // name there, where every step up to the rename then happens (POSIX). Otherwise null,
+  // and the destination is opened by its path.
   SharedFolder destinationFolder;
   std::string destinationName;
   // Whether a destination path that is a symbolic link may be followed (or is refused).

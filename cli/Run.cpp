@@ -159,6 +159,23 @@ class Conversions {
     return true;
   }
 
+  // The output folder of the file about to be written: made (with make) if it is missing,
+  // and held open where the system allows, so that the file is put in place in it. A walk
+  // gives the files of one folder one after the other, so this is done once per folder.
+  bool EnterOutputFolder(const fs::path& parent, bool make) {
+    if (parent == outputFolderPath_) return true;
+    std::error_code error;
+    if (make) fs::create_directories(parent, error);
+    if (error) return Fail({Utf8(parent), error.message()}), false;
+    outputFolder_.reset();
+    outputFolderPath_.clear();
+    std::string reason;
+    if (kReplacesInOpenFolders && !(outputFolder_ = OpenFolder(Utf8(parent), reason)))
+      return Fail({Utf8(parent), reason}), false;
+    outputFolderPath_ = parent;
+    return true;
+  }
+
   static std::string OutsideReason(const std::string& folder) {
     return "its output would lie outside " + QuoteName(folder);
   }
@@ -178,14 +195,7 @@ class Conversions {
     if (!from.empty())
       return Fail({file.path,
                    "its output " + QuoteName(destination) + " was already written from " + QuoteName(from)});
-    // A walk gives the files of one folder one after the other: its output folder is made
-    // once.
-    if (file.relative.find('/') != std::string::npos && output->parent_path() != madeFolder_) {
-      std::error_code error;
-      fs::create_directories(output->parent_path(), error);
-      if (error) return Fail({Utf8(output->parent_path()), error.message()});
-      madeFolder_ = output->parent_path();
-    }
+    if (!EnterOutputFolder(output->parent_path(), file.relative.find('/') != std::string::npos)) return;
     seen_.Converted(identity, file.path);
     outputs_.emplace(destination, file.path);
     const std::string source = file.path;
@@ -193,6 +203,8 @@ class Conversions {
     job.source = file.path;
     job.destination = destination;
     job.opened = {std::exchange(file.handle, -1), file.size, file.version};
+    job.destinationFolder = outputFolder_;
+    job.destinationName = Utf8(output->filename());
     Convert(
         job, [this, source](const FileIdentity& placed) { seen_.Written(placed, source); },
         [this](const FileIdentity& dropped) { seen_.ForgetWritten(dropped); });
@@ -204,7 +216,8 @@ class Conversions {
   // Outputs handed to the batch, by name, with their sources: until the batch completes
   // they have no identity there yet.
   std::map<std::string, std::string> outputs_;
-  fs::path madeFolder_;  // the output folder made last, which exists
+  fs::path outputFolderPath_;  // the output folder entered last, which exists
+  SharedFolder outputFolder_;  // held open (POSIX)
   bool verbose_;
   std::optional<TextState> target_;
   TextStream verboseStream_;

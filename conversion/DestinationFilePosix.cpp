@@ -79,7 +79,7 @@ bool DestinationFile::Open(const std::string& path, bool followLink) {
 
 bool DestinationFile::OpenIn(const SharedFolder& folder, const std::string& name) {
   Discard();
-  changed_ = false;
+  changed_ = foundLink_ = false;
   folder_ = folder;
   target_ = targetName_ = name;
   return CreateReplacement();
@@ -137,7 +137,8 @@ bool DestinationFile::CreateReplacement() {
   targetExisted_ = fstatat(folder, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (!targetExisted_ && errno != ENOENT) return Fail(errno);
   if (targetExisted_) {
-    if (S_ISLNK(info.st_mode)) return Fail(ELOOP);  // swapped in since it was found
+    foundLink_ = S_ISLNK(info.st_mode);
+    if (foundLink_) return Fail(ELOOP);
     if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
     // Found by a walk as a regular file, now something else: it must not hold the program
     // up waiting for a reader.

@@ -59,6 +59,14 @@ using SharedFolder = std::shared_ptr<const FolderHandle>;
 // Opens the folder at path for use as a FolderHandle; null with the reason in error.
 SharedFolder OpenFolder(const std::string& path, std::string& error);
 
+// Whether destinations are replaced inside a folder held open (DestinationFile::OpenIn):
+// on POSIX; Windows replaces by path.
+#if defined(_WIN32)
+inline constexpr bool kReplacesInOpenFolders = false;
+#else
+inline constexpr bool kReplacesInOpenFolders = true;
+#endif
+
 // While one exists on a thread, signals wait (all that can: SIGKILL cannot), so that
 // neither a handler that removes the named temporary file (TemporaryCleanup.h) nor a
 // signal that ends the program finds a temporary name made but not yet known or not yet
@@ -171,6 +179,8 @@ class DestinationFile {
   std::int64_t Written() const { return written_; }
   // The open file (a descriptor on POSIX, a HANDLE on Windows), until PutInPlace or Discard.
   std::intptr_t Handle() const { return handle_; }
+  // Whether OpenIn refused because the name is a symbolic link.
+  bool FoundLink() const { return foundLink_; }
   // Whether PutInPlace refused because the destination changed since it was read.
   bool Changed() const { return changed_; }
   // Gives up: removes the temporary file and leaves the destination as it was.
@@ -204,6 +214,7 @@ class DestinationFile {
   std::optional<FileIdentity> newFile_;
   std::optional<FileVersion> expected_;
   bool changed_ = false;
+  bool foundLink_ = false;
   WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early
   std::int64_t written_ = 0;
 };
