@@ -40,6 +40,7 @@ test: native win64 win32 bench package web release
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
 	tests/package/check-package build/package
+	tests/release/test-check-release-files
 	tests/release/check-release-files build
 	tests/web/test-page build/web/index.html build/web-test build/web-test/screenshot.png
 	scripts/test-win32
