@@ -10,12 +10,13 @@ execute_process(
   COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "SOURCE_DATE_EPOCH: ${VELMORAN_SOURCE_DATE_EPOCH}")
 
-# No build path in any output: __FILE__, debug information and the compiler's own file
-# names see the source tree as "." and a build tree outside it as "build".
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
+# No build path in what is released (the Release builds): __FILE__, debug information and
+# the compiler's own file names see the source tree as "." and a build tree outside it as
+# "build". The other builds keep full paths, which debuggers need to find the sources.
+add_compile_options($<$<CONFIG:Release>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>)
 cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${CMAKE_BINARY_DIR} binary_dir_inside_source)
 if(NOT binary_dir_inside_source)
-  add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+  add_compile_options($<$<CONFIG:Release>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>)
 endif()
 
 # GNU ld takes the PE header's time stamp from SOURCE_DATE_EPOCH when it is set.
