@@ -4,6 +4,8 @@
 #   make web    the web page, one self-contained file (build/web/index.html)
 #   make release  the zip of the 32-bit programs and the README (build/win32/release)
 #   make package  the Debian package of velmoran-endecode (build/package)
+# Both write SHA256SUMS beside what they make; the same commit gives the same bytes
+# (scripts/check-reproducible builds twice and compares).
 .PHONY: all test run release package deps native win64 win32 bench web clean
 
 all: native win64 win32
@@ -32,12 +34,14 @@ bench: deps
 web: deps
 	web/build build/web
 
-test: native win64 win32 bench package web
+test: native win64 win32 bench package web release
 	ctest --preset native
 	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32
 	tests/package/check-package build/package
+	tests/release/test-check-release-files
+	tests/release/check-release-files build
 	tests/web/test-page build/web/index.html build/web-test build/web-test/screenshot.png
 	scripts/test-win32
 
