@@ -141,6 +141,21 @@ TEST_F(TaskBar, ClickingTheButtonOfTheActiveProgramKeepsItsFocus) {
   }
 }
 
+// While the source picker is open, a click on the button brings the picker to the front
+// with the keyboard: Escape cancels it.
+TEST_F(TaskBar, ClickingTheButtonWhileThePickerIsOpenKeepsThePickerActive) {
+  gui::Key(VK_RETURN);
+  HWND picker = WaitPicker();
+  ASSERT_NE(picker, nullptr) << "Enter opened no picker";
+  ClickTaskBarButton();
+  EXPECT_TRUE(gui::WaitUntil([&] { return GetForegroundWindow() == picker; }, 3s))
+      << "after the click the active window is \"" << gui::Text(GetForegroundWindow()) << "\"";
+  gui::Key(VK_ESCAPE);
+  EXPECT_TRUE(gui::WaitGone(picker)) << "Escape did not cancel the picker";
+  if (IsWindowVisible(picker)) Cancel(picker);
+  EXPECT_TRUE(gui::WaitUntil([&] { return Ready(); })) << "the window is not active again after the picker";
+}
+
 // The button's menu minimises the program, which hides its window; a click on the button
 // restores it, active, with the focus on the start button again.
 TEST_F(TaskBar, MinimisedFromTheButtonsMenuAndRestoredByAClick) {
