@@ -59,7 +59,9 @@ std::optional<probe::Report> ReadIcons(HWND window) {
 class TaskBar : public app::Session {
  protected:
   void SetUp() override {
-    ASSERT_NE(FindTaskBar(), nullptr) << "no task bar: this test needs the Wine desktop \"shell\"";
+    // The desktop's process makes the task bar just after the desktop itself.
+    ASSERT_TRUE(gui::WaitUntil([] { return FindTaskBar() != nullptr; }))
+        << "no task bar: this test needs the Wine desktop \"shell\"";
     Session::SetUp();
     if (HasFatalFailure()) return;
     for (HWND window : process_->TopWindows())
