@@ -81,7 +81,9 @@ class TApplication : public TComponent {
   std::string Title;
   std::function<void()> InitProc;
   TForm* MainForm() const;
-  // The application's own zero-size window (HWND) that stands for it in the task bar.
+  // The application's own zero-size window (HWND) that stands for it in the task bar,
+  // with the program's icon (large and small); activated, it hands the activation to
+  // the main form, or to the box or dialog that form has open.
   void* Handle() const;
 
  protected:

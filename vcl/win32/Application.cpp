@@ -10,9 +10,26 @@ using namespace vcl::win32;
 
 constexpr wchar_t kApplicationClass[] = L"TApplication";
 
-HICON ProgramIcon() {
-  HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
-  return icon != nullptr ? icon : LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
+// The program's icon at a size the system shows: large (SM_CXICON: Alt+Tab) or small
+// (SM_CXSMICON: the task-bar button). Loaded once and kept for the program's life.
+HICON ProgramIcon(int widthMetric, int heightMetric) {
+  const int width = GetSystemMetrics(widthMetric);
+  const int height = GetSystemMetrics(heightMetric);
+  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, width, height, 0);
+  if (icon == nullptr)
+    icon = LoadImageW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */, IMAGE_ICON, width, height,
+                      LR_SHARED);
+  return static_cast<HICON>(icon);
+}
+
+HICON LargeIcon() {
+  static const HICON icon = ProgramIcon(SM_CXICON, SM_CYICON);
+  return icon;
+}
+
+HICON SmallIcon() {
+  static const HICON icon = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
+  return icon;
 }
 
 HWND MainFormWindow() {
@@ -41,6 +58,26 @@ LRESULT OnSysCommand(HWND window, WPARAM command, LPARAM lParam) {
   }
 }
 
+// The window that takes the activation the application's window is given: the box or
+// dialog the main form has open, else the main form; none while the form is hidden.
+HWND ActivationTarget() {
+  HWND main = MainFormWindow();
+  if (main == nullptr || !IsWindowVisible(main)) return nullptr;
+  HWND popup = GetLastActivePopup(main);
+  if (popup != nullptr && popup != main && IsWindowVisible(popup) && IsWindowEnabled(popup)) return popup;
+  return IsWindowEnabled(main) ? main : nullptr;
+}
+
+// The application's window only stands for the program in the task bar; activated from
+// there, it passes the activation on, and the form gives the focus back to its control.
+LRESULT OnActivate(HWND window, WPARAM wParam, LPARAM lParam) {
+  const bool activated = LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0;
+  HWND target = activated ? ActivationTarget() : nullptr;
+  if (target == nullptr) return DefWindowProcW(window, WM_ACTIVATE, wParam, lParam);
+  SetActiveWindow(target);
+  return 0;
+}
+
 // The task-bar button's Close closes the main form, which ends the program.
 LRESULT OnClose() {
   if (HWND main = MainFormWindow()) {
@@ -55,6 +92,8 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_SYSCOMMAND:
       return OnSysCommand(window, wParam, lParam);
+    case WM_ACTIVATE:
+      return OnActivate(window, wParam, lParam);
     case WM_CLOSE:
       return OnClose();
     case WM_QUERYENDSESSION:
@@ -70,7 +109,8 @@ HWND CreateApplicationWindow(const std::string& title) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = ApplicationProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = ProgramIcon();
+  windowClass.hIcon = LargeIcon();
+  windowClass.hIconSm = SmallIcon();
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
   windowClass.lpszClassName = kApplicationClass;
   RegisterClassExW(&windowClass);
@@ -100,8 +140,8 @@ TApplication::TApplication() : TComponent(nullptr) {
   CaptureStartupLayout();
   handle_ = CreateApplicationWindow(Title);
   if (handle_ != nullptr) {
-    const HICON icon = ProgramIcon();
-    SendMessageW(static_cast<HWND>(handle_), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(static_cast<HWND>(handle_), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon()));
+    SendMessageW(static_cast<HWND>(handle_), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon()));
   }
 }
 

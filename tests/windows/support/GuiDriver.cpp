@@ -196,6 +196,25 @@ void Key(WORD virtualKey) {
   SendInput(2, input, sizeof(INPUT));
 }
 
+void MouseClick(HWND window, bool rightButton) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  // Absolute mouse positions are in 1/65536 of the screen.
+  const LONG x = (rect.left + rect.right) / 2 * 65536 / GetSystemMetrics(SM_CXSCREEN);
+  const LONG y = (rect.top + rect.bottom) / 2 * 65536 / GetSystemMetrics(SM_CYSCREEN);
+  INPUT input[3] = {};
+  for (INPUT& step : input) {
+    step.type = INPUT_MOUSE;
+    step.mi.dx = x;
+    step.mi.dy = y;
+    step.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+  }
+  input[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+  input[1].mi.dwFlags |= rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags |= rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(3, input, sizeof(INPUT));
+}
+
 HWND Focus(HWND window) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;

@@ -82,6 +82,8 @@ void Press(HWND dialog, int id);
 void Click(HWND button);
 // Presses and releases a key on the keyboard (sent to the window with the focus).
 void Key(WORD virtualKey);
+// Moves the mouse to the middle of window and clicks it with the left or right button.
+void MouseClick(HWND window, bool rightButton = false);
 // The window that has the keyboard focus in the thread that owns window.
 HWND Focus(HWND window);
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "IconPicture.h"
 #include "Rules.h"
 #include "Script.h"
 #include "TestForms.h"
@@ -66,13 +67,94 @@ TEST(Application, TitleComesFromTheProgramFileAndNamesItsWindow) {
   GetWindowRect(window, &rect);
   EXPECT_EQ(rect.right - rect.left, 0);
   EXPECT_EQ(rect.bottom - rect.top, 0);
-  // The program's icon stands for it in the task bar.
-  const HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON)), icon);
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0)), icon);
   EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_MINIMIZEBOX);
   EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), 0) << "log-off is not objected to";
+}
+
+// The task bar and Alt+Tab read the window's icons (or its class's): both sizes must be
+// the program's picture, not the system's default and not missing.
+TEST(Application, TheTaskBarWindowCarriesTheProgramIconLargeAndSmall) {
+  struct Case {
+    const char* what;
+    WPARAM type;
+    int classIndex;
+    int sizeMetric;
+  };
+  const Case cases[] = {
+      {"large", ICON_BIG, GCLP_HICON, SM_CXICON},
+      {"small", ICON_SMALL, GCLP_HICONSM, SM_CXSMICON},
+  };
+  HWND window = static_cast<HWND>(Application->Handle());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, c.type, 0));
+    ASSERT_NE(icon, nullptr) << "WM_GETICON";
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(window, c.classIndex)), icon) << "the class's icon";
+    const int size = GetSystemMetrics(c.sizeMetric);
+    EXPECT_EQ(gui::IconWidth(icon), size);
+    const auto picture = gui::IconPicture(icon, size);
+    const auto program = gui::IconPicture(GetModuleHandleW(nullptr), L"MAINICON", size);
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(picture, program) << "the program's picture";
+    EXPECT_NE(picture, gui::IconPicture(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */, size))
+        << "the system's default picture";
+  }
+}
+
+// The task bar activates the application's window; the form takes the activation over
+// and its control that last had the focus gets it back, also while a box is open, and
+// after the program was minimised and restored from the task bar.
+TEST(Application, ActivatingTheTaskBarWindowActivatesTheFormWithItsFocus) {
+  TTestForm1* form = nullptr;
+  Application->CreateForm(form);
+  FormGuard<TTestForm1> guard{form};
+  form->throwOnClick = 2;
+  HWND window = static_cast<HWND>(form->Handle());
+  HWND button = static_cast<HWND>(form->Button1->Handle());
+  HWND memo = static_cast<HWND>(form->Memo1->Handle());
+  HWND application = static_cast<HWND>(Application->Handle());
+  auto activateFromTaskBar = [application] { SetForegroundWindow(application); };
+  SeenBox error;
+  HWND activeDuringBox = nullptr;
+
+  Script script({
+      WaitFor("form shown with the button focused",
+              [&] { return IsWindowVisible(window) && GetFocus() == button; }),
+      Do("Tab", [] { Key(VK_TAB); }),
+      WaitFor("memo focused", [&] { return GetFocus() == memo; }),
+      Do("task-bar button", activateFromTaskBar),
+      WaitFor("form active, memo focused", [&] { return GetActiveWindow() == window && GetFocus() == memo; }),
+      Do("Shift+Tab", [] { Key(VK_TAB, true); }),
+      WaitFor("button focused", [&] { return GetFocus() == button; }),
+      Do("task-bar button", activateFromTaskBar),
+      WaitFor("form active, button focused",
+              [&] { return GetActiveWindow() == window && GetFocus() == button; }),
+      Do("Enter", [] { Key(VK_RETURN); }),
+      WaitFor("first click handled", [&] { return form->clicks == 1; }),
+      Do("Enter", [] { Key(VK_RETURN); }),
+      WaitFor("the handler's error box", [] { return MessageBoxUp() != nullptr; }),
+      Do("task-bar button", activateFromTaskBar),
+      WaitFor("box active", [&] { return (activeDuringBox = GetActiveWindow()) == MessageBoxUp(); }),
+      AnswerMessageBox(error),
+      WaitFor("box gone, form active",
+              [&] { return MessageBoxUp() == nullptr && GetActiveWindow() == window; }),
+      Do("minimise from the task bar", [&] { SendMessageW(application, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
+      WaitFor("form hidden", [&] { return !IsWindowVisible(window); }),
+      Do("restore from the task bar", [&] { SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0); }),
+      WaitFor("form active, button focused",
+              [&] { return IsWindowVisible(window) && GetActiveWindow() == window && GetFocus() == button; }),
+      Do("task-bar button", activateFromTaskBar),
+      WaitFor("still active, button focused",
+              [&] { return GetActiveWindow() == window && GetFocus() == button; }),
+      Do("Enter", [] { Key(VK_RETURN); }),
+      WaitFor("third click handled", [&] { return form->clicks == 3; }),
+      Do("close", [&] { PostMessageW(window, WM_CLOSE, 0, 0); }),
+  });
+  Application->Run();
+
+  EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+  EXPECT_EQ(error.text, "Broken handler.");
+  EXPECT_NE(activeDuringBox, nullptr);
 }
 
 TEST(Application, RunShowsTheFormAndTheKeyboardWorksItsControls) {
