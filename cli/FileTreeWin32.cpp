@@ -49,7 +49,11 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Wa
     } else if (fs::is_directory(status)) {
       if (!rules.skipped || IdentityOf(path) != rules.skipped) WalkFolder(path, name, rules, found, failed);
     } else if (fs::is_regular_file(status)) {
-      FoundFile file{path, name, -1, true, IdentityOf(path)};
+      FoundFile file;
+      file.path = path;
+      file.relative = name;
+      file.inFolder = true;
+      file.identity = IdentityOf(path);
       found(file);
     }
   }
