@@ -8,8 +8,8 @@
 // Text in code page 949 or UTF-8 never holds a NUL byte, and every program, library,
 // font, image, sound, database and archive measured (bench/binary-accuracy) holds one
 // within its first 70 bytes. Other control bytes are rare in text but not unheard of (a
-// stray escape, a separator), so only more than a trace of them counts. The signatures catch files
-// too short for either, and formats that may start with bytes text holds too.
+// stray escape, a separator), so only more than a trace of them counts. The signatures
+// catch files too short for either, and formats that may start with bytes text holds too.
 
 namespace {
 
