@@ -18,9 +18,10 @@ constexpr const char* kDescription =
     "SOURCE and for standard output as DEST.\n"
     "\n"
     "--check tells for each file whether it is plain, encoded, the same in both states,\n"
-    "or unsure. With --to plain or --to encoded, a file already in that state is left as\n"
-    "it is (copied to DEST or DIR), so running a command twice does no harm; a file whose\n"
-    "state cannot be told is not converted.\n";
+    "unsure, or binary (not text: a program, an image, an archive, a font). With --to\n"
+    "plain or --to encoded, a file already in that state, or binary, is left as it is\n"
+    "(copied to DEST or DIR), so running a command twice does no harm and a whole game\n"
+    "folder is safe; a file whose state cannot be told is not converted.\n";
 
 // CLI11's help with our usage lines in place of its generic one.
 class HelpFormatter : public CLI::Formatter {
@@ -88,7 +89,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                "With -i, -o or --check: the files in folders and their subfolders");
   app.add_flag("-v,--verbose", options.verbose, "Name each file converted (with --to: and what was done)");
   app.add_flag("--check", check,
-               "Print for each PATH whether it is plain, encoded, same or unsure; convert nothing");
+               "Print for each PATH whether it is plain, encoded, same, unsure or binary; convert nothing");
   CLI::Option* to =
       app.add_option("--to", target, "Convert only files not already in STATE: plain or encoded")
           ->option_text("STATE")

@@ -44,7 +44,8 @@ bool StateDecision::WholeState(SourceFile& source, TextState& state) {
 
 StateAction StateDecision::ActionFor(TextState target) const {
   if (state_ == TextState::Unsure) return StateAction::Refuse;
-  if (state_ == TextState::Same || state_ == target) return StateAction::Keep;
+  // A binary file (a program, a font) is never text to convert.
+  if (state_ == TextState::Same || state_ == TextState::Binary || state_ == target) return StateAction::Keep;
   return StateAction::Convert;
 }
 
@@ -73,8 +74,9 @@ StateDecision::Outcome StateDecision::Finish(SourceFile& source, DestinationFile
 std::string StateDecision::Done(StateAction action, TextState state, TextState target, bool inPlace,
                                 bool toStandardOutput) {
   if (action == StateAction::Convert) return "converted";
-  const std::string why =
-      state == TextState::Same ? "the same in both states" : std::string("already ") + TextStateName(target);
+  const std::string why = state == TextState::Same     ? "the same in both states"
+                          : state == TextState::Binary ? "binary"
+                                                       : std::string("already ") + TextStateName(target);
   if (inPlace) return why + ", left as it is";
   return why + (toStandardOutput ? ", passed through" : ", copied");
 }

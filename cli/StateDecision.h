@@ -15,7 +15,7 @@ inline constexpr const char* kCannotTellReason = "cannot tell whether it is plai
 // What --to asks of one conversion, and what was done (for -v).
 struct StateRequest {
   TextState target = TextState::Plain;  // Plain or Encoded
-  std::string done;                     // "converted", "already plain, copied", ...
+  std::string done;                     // "converted", "already plain, copied", "binary, copied", ...
 };
 
 // What a file's state means for a conversion to a target state.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BinaryData.h"
 #include "TextModelTables.h"
 
 // Exactly one of the two byte strings, the data and its converted form, is natural text.
@@ -202,6 +203,7 @@ StateEvidence Weigh(const std::uint8_t* data, std::size_t size, bool stopEarly) 
 StateEvidence WeighStates(const std::uint8_t* data, std::size_t size) { return Weigh(data, size, false); }
 
 TextState DetectState(const std::uint8_t* data, std::size_t size) {
+  if (IsBinaryData(data, std::min(size, kStateDetectionLimit))) return TextState::Binary;
   const StateEvidence evidence = Weigh(data, size, true);
   if (!evidence.changes) return TextState::Same;
   return Decide(evidence, kMarginBits, kMarginDeviations);
@@ -215,6 +217,8 @@ const char* TextStateName(TextState state) {
       return "encoded";
     case TextState::Same:
       return "same";
+    case TextState::Binary:
+      return "binary";
     case TextState::Unsure:
       break;
   }

@@ -1,11 +1,12 @@
 // Which way a text file is going: plain (natural text as it is), encoded (natural text
-// once converted), the same in both states, or too little evidence to tell.
+// once converted), the same in both states, or too little evidence to tell; or not text
+// at all (binary: a program, an image, an archive).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-enum class TextState { Plain, Encoded, Same, Unsure };
+enum class TextState { Plain, Encoded, Same, Unsure, Binary };
 
 // The decision reads at most this many bytes from the start of the data.
 inline constexpr std::size_t kStateDetectionLimit = std::size_t{1} << 20;
@@ -20,11 +21,13 @@ struct StateEvidence {
 
 StateEvidence WeighStates(const std::uint8_t* data, std::size_t size);
 
-// Decides from at most the first kStateDetectionLimit bytes. Same means no byte of them
-// would change; a caller with more data after them must look at the rest itself.
+// Decides from at most the first kStateDetectionLimit bytes. Binary comes first: data
+// that is not text (BinaryData.h) is Binary whatever converting would do. Same means no
+// byte of them would change; a caller with more data after them must look at the rest
+// itself.
 TextState DetectState(const std::uint8_t* data, std::size_t size);
 
-// "plain", "encoded", "same" or "unsure".
+// "plain", "encoded", "same", "unsure" or "binary".
 const char* TextStateName(TextState state);
 
 // Whether converting would change any of the bytes.

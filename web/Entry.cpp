@@ -21,7 +21,7 @@ EMSCRIPTEN_KEEPALIVE void WebEnDecode(std::uint8_t* buffer, std::int32_t length)
 
 EMSCRIPTEN_KEEPALIVE std::uint8_t WebEnDecodeByte(std::uint8_t value) { return EnDecodeByte(value); }
 
-// "plain", "encoded", "same" or "unsure": the words the command-line converter's --check prints.
+// "plain", "encoded", "same", "unsure" or "binary": the words the command-line converter's --check prints.
 EMSCRIPTEN_KEEPALIVE const char* WebTextState(const std::uint8_t* data, std::size_t size) {
   return TextStateName(DetectState(data, size));
 }

@@ -42,7 +42,7 @@ class Engine {
     return Uint8Array.from({length: 256}, (_, value) => this.module._WebEnDecodeByte(value));
   }
 
-  // 'plain', 'encoded', 'same' or 'unsure' for the start of a file.
+  // 'plain', 'encoded', 'same', 'unsure' or 'binary' for the start of a file.
   stateOf(bytes) {
     const start = bytes.subarray(0, kDetectBytes);
     this.heap().set(start, this.piece);

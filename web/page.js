@@ -80,10 +80,11 @@ class FileCard {
       const {state, preview, complete} = await this.engine.inspect(this.file);
       this.state = state;
       this.stateText.textContent = state;
-      this.previewLabel.textContent =
-          state === 'unsure' ? 'Preview (as it is; the state is unknown):'
-                             : `Preview (${complete ? 'the whole text' : 'the start'}, plain):`;
-      this.preview.textContent = preview;
+      this.previewLabel.textContent = state === 'binary' ? 'No preview: this file is not text.' :
+          state === 'unsure'                             ? 'Preview (as it is; the state is unknown):' :
+                               `Preview (${complete ? 'the whole text' : 'the start'}, plain):`;
+      this.preview.textContent = state === 'binary' ? '' : preview;
+      this.preview.hidden = state === 'binary';
       this.node.dataset.state = state;
     } catch (error) {
       this.readError = error;
@@ -93,11 +94,14 @@ class FileCard {
     }
   }
 
-  // Offers the file in the wanted state: unchanged when it already is in it.
+  // Offers the file in the wanted state: unchanged when it already is in it, or is not
+  // text at all.
   async make(wanted) {
     await this.inspected;
     if (this.state === null) {
       this.fail(this.readError);
+    } else if (this.state === 'binary') {
+      this.offer(this.file, 'Not text (a program, an image, an archive…): offered unchanged.');
     } else if (this.state === wanted || this.state === 'same') {
       const why = this.state === 'same' ? 'Converting it would change no byte, so it is already' : 'Already';
       this.offer(this.file, `${why} ${wanted}: offered unchanged.`);

@@ -79,4 +79,31 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Programs, libraries and fonts on Linux (scripts/install-deps installs their packages),
+// each of which was once taken for text.
+inline const char* const kMachineBinaries[] = {
+    "/usr/bin/ls",
+    "/usr/bin/bash",
+    "/lib/x86_64-linux-gnu/libc.so.6",
+    "/usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll",
+    "/usr/i686-w64-mingw32/lib/libwinpthread-1.dll",
+    "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/jscript.dll",
+    "/usr/share/wine/fonts/courier.ttf",
+    "/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
+};
+
+// The small real binary files of tests/support/binary-samples (made by its make-samples).
+inline const char* const kBinarySamples[] = {"image.png", "photo.jpg",    "sound.wav",
+                                             "sound.ogg", "texts.sqlite", "texts.zip",
+                                             "text.gz",   "text.xz",      "empty.a"};
+
+inline std::filesystem::path BinarySample(const std::string& name) {
+#ifdef _WIN32
+  // Under Wine the Unix root is drive Z:.
+  return FromUtf8(std::string("Z:") + BINARY_SAMPLES_DIR + "/" + name);
+#else
+  return FromUtf8(std::string(BINARY_SAMPLES_DIR) + "/" + name);
+#endif
+}
+
 }  // namespace testfiles

@@ -40,4 +40,27 @@ TEST(EndecodeStatePosix, ToPassesALargePipeThroughWhole) {
   EXPECT_TRUE(run.output == input);
 }
 
+// A copy of a game's folder with its programs, libraries and fonts: made plain and then
+// encoded again in place, every one of them keeps its bytes, and both runs succeed.
+TEST(EndecodeStatePosix, ProgramsLibrariesAndFontsKeepTheirBytes) {
+  TempFolder folder;
+  std::vector<std::string> copies;
+  for (const char* path : kMachineBinaries) {
+    const std::string name =
+        std::to_string(copies.size()) + "-" + Utf8(std::filesystem::path(path).filename());
+    copies.push_back(Utf8(folder / name));
+    std::filesystem::copy_file(path, copies.back());
+  }
+  const ProgramRun check = RunEndecodeWith({"--check", "-r", Utf8(folder.Path())}, "", ChildSetup{});
+  EXPECT_EQ(check.exitCode, 0) << check.errors;
+  for (const std::string& line : Lines(check.output)) EXPECT_TRUE(line.ends_with(": binary")) << line;
+  for (const char* target : {"plain", "encoded", "plain"}) {
+    const ProgramRun run =
+        RunEndecodeWith({"--to", target, "-i", "-r", Utf8(folder.Path())}, "", ChildSetup{});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    EXPECT_TRUE(ReadBytes(copies[i]) == ReadBytes(kMachineBinaries[i])) << kMachineBinaries[i];
+}
+
 }  // namespace

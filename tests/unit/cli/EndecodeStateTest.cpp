@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "EnDecode.h"
 #include "RunProgram.h"
@@ -276,6 +277,67 @@ TEST_F(EndecodeState, ToInPlaceOnATreeMixingStates) {
   EXPECT_EQ(ReadBytes(folder / "out/tree/sub/english-encoded"), Converted(kEnglish));
   EXPECT_EQ(ReadBytes(folder / "out/tree/sub/korean-plain"), Converted(kKorean));
   EXPECT_FALSE(fs::exists(folder / "out/tree/sub/short"));
+}
+
+// A game folder holds programs, images, sounds and archives beside its texts: --check
+// names them binary, and --to leaves them as they are in every form, with exit status 0.
+TEST_F(EndecodeState, BinaryFilesAreLeftAsTheyAre) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder / "game");
+  std::vector<std::string> names;
+  for (const char* name : kBinarySamples) {
+    fs::copy_file(BinarySample(name), folder / "game" / name);
+    names.push_back(Utf8((folder / "game" / name).make_preferred()));
+  }
+  std::sort(names.begin(), names.end());
+  WriteBytes(folder / "game" / "text", Converted(kKorean));
+  const std::string text = Utf8((folder / "game" / "text").make_preferred());
+  // The lines for the binary files, sorted, once the text's line is taken out.
+  const auto binaryLines = [](std::vector<std::string> lines, const std::string& textLine) {
+    EXPECT_EQ(std::erase(lines, textLine), 1u) << textLine;
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const auto keptAsTheyAre = [&](const fs::path& where) {
+    for (const char* name : kBinarySamples)
+      EXPECT_EQ(ReadBytes(where / name), ReadBytes(BinarySample(name))) << name;
+  };
+  const auto linesFor = [&](const std::function<std::string(const std::string&)>& line) {
+    std::vector<std::string> lines;
+    for (const auto& name : names) lines.push_back(line(name));
+    return lines;
+  };
+
+  const ProgramRun check = RunEndecode({"--check", "-r", P("game")});
+  EXPECT_EQ(binaryLines(Lines(check.output), text + ": encoded"),
+            linesFor([](const std::string& name) { return name + ": binary"; }));
+
+  for (const char* target : {"plain", "encoded"}) {
+    const ProgramRun run = RunEndecode({"-v", "--to", target, "-i", "-r", P("game")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(
+        binaryLines(Lines(run.output), text + " -> " + text + ": converted"),
+        linesFor([](const std::string& name) { return name + " -> " + name + ": binary, left as it is"; }));
+    keptAsTheyAre(folder / "game");
+  }
+  EXPECT_EQ(ReadBytes(folder / "game" / "text"), Converted(kKorean));
+
+  fs::create_directory(folder / "out");
+  const ProgramRun into = RunEndecode({"--to", "plain", "-o", P("out"), "-r", P("game")});
+  EXPECT_EQ(into.exitCode, 0) << into.errors;
+  keptAsTheyAre(folder / "out" / "game");
+  EXPECT_EQ(ReadBytes(folder / "out" / "game" / "text"), kKorean);
+
+  const Bytes sound = ReadBytes(BinarySample("sound.wav"));
+  const ProgramRun copy =
+      RunEndecode({"-v", "--to", "encoded", Utf8(BinarySample("sound.wav")), P("copy.wav")});
+  EXPECT_EQ(copy.exitCode, 0) << copy.errors;
+  EXPECT_NE(copy.output.find(": binary, copied"), std::string::npos) << copy.output;
+  EXPECT_EQ(ReadBytes(folder / "copy.wav"), sound);
+  const ProgramRun piped = RunEndecode({"--to", "plain", "-", "-"}, std::string(sound.begin(), sound.end()));
+  EXPECT_EQ(piped.exitCode, 0) << piped.errors;
+  EXPECT_TRUE(piped.output == std::string(sound.begin(), sound.end()));
 }
 
 TEST_F(EndecodeState, UsageErrors) {

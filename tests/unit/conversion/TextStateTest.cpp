@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EnDecode.h"
+#include "TestFiles.h"
 #include "TextState.h"
 
 namespace {
@@ -54,6 +55,7 @@ TEST(TextState, NamesAreTheWordsPrinted) {
   EXPECT_STREQ(TextStateName(TextState::Encoded), "encoded");
   EXPECT_STREQ(TextStateName(TextState::Same), "same");
   EXPECT_STREQ(TextStateName(TextState::Unsure), "unsure");
+  EXPECT_STREQ(TextStateName(TextState::Binary), "binary");
 }
 
 TEST(TextState, WholeSamplesInBothStatesAndBothCodings) {
@@ -107,7 +109,8 @@ TEST(TextState, LittleOrNoEvidenceIsUnsure) {
   for (const std::string& text : cases) EXPECT_EQ(Detect(AsBytes(text)), TextState::Unsure) << text;
 }
 
-// Bytes with no language in them must not look like either state, however long.
+// Bytes with no language in them must not look like either state, however long: letters
+// are unsure, and random bytes are not text at all.
 TEST(TextState, RandomLettersAndBytesAreUnsure) {
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
@@ -116,7 +119,7 @@ TEST(TextState, RandomLettersAndBytesAreUnsure) {
     EXPECT_EQ(Detect(letters), TextState::Unsure) << round;
     Bytes bytes(200000);
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-    EXPECT_EQ(Detect(bytes), TextState::Unsure) << round;
+    EXPECT_EQ(Detect(bytes), TextState::Binary) << round;
   }
 }
 
@@ -151,6 +154,81 @@ TEST(TextState, CutCharacterAtTheEnd) {
     EXPECT_EQ(Detect(cut), TextState::Plain);
     EXPECT_EQ(Detect(Converted(cut)), TextState::Encoded);
   }
+}
+
+Bytes ReadStart(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  Bytes bytes(kStateDetectionLimit);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+TEST(TextState, RealBinaryFilesAreBinaryAsTheyAreAndConverted) {
+  std::vector<std::filesystem::path> paths(std::begin(testfiles::kMachineBinaries),
+                                           std::end(testfiles::kMachineBinaries));
+  for (const char* name : testfiles::kBinarySamples) paths.push_back(testfiles::BinarySample(name));
+  for (const auto& path : paths) {
+    const Bytes start = ReadStart(path);
+    ASSERT_FALSE(start.empty()) << path;
+    EXPECT_EQ(Detect(start), TextState::Binary) << path;
+    EXPECT_EQ(Detect(Converted(start)), TextState::Binary) << path;
+  }
+}
+
+// What text files hold besides words: a byte-order mark, CRLF line breaks, tabs, form
+// feeds, the DOS end-of-file mark, and a trace of other control bytes (gettext's
+// context separator, an escape).
+TEST(TextState, TextWithLayoutAndControlBytesStaysText) {
+  const auto layout = [](const std::string& text, const std::string& bom) {
+    std::string result = bom;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n')
+        result += i % 3 == 0 ? "\r\n\f" : "\r\n\t";
+      else if (i % 50 == 25 && text[i] == ' ')
+        result += i % 100 < 50 ? "\x04" : "\x1B";
+      else
+        result += text[i];
+    }
+    return result + "\x1A";
+  };
+  for (const char* name : kSamples) {
+    SCOPED_TRACE(name);
+    const std::string utf8 = ReadSample(name);
+    for (const Bytes& text : {ToCp949(layout(utf8, "")), AsBytes(layout(utf8, "\xEF\xBB\xBF"))}) {
+      EXPECT_EQ(Detect(text), TextState::Plain);
+      EXPECT_EQ(Detect(Converted(text)), TextState::Encoded);
+    }
+  }
+}
+
+// Each sign of data that is not text, alone in otherwise plain text; and text that only
+// starts like a signature.
+TEST(TextState, WhatMakesDataBinary) {
+  const std::string text = ReadSample("en-dialogue.txt");
+  std::string controls = text;
+  for (std::size_t i = 0; i < controls.size(); i += 16) controls[i] = '\x02';
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t unit : u"촌장: 어서 오게")
+    utf16 += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  const std::pair<std::string, TextState> cases[] = {
+      {text + '\0', TextState::Binary},
+      {std::string(1, '\0'), TextState::Binary},
+      {controls, TextState::Binary},
+      {"\x89PNG\r\n\x1A\n", TextState::Binary},
+      {"RIFF\x24\x08\x01\x01WAVEfmt ", TextState::Binary},
+      {"BZh91AY&SY", TextState::Binary},
+      {"!<arch>\n", TextState::Binary},
+      {"%PDF-1.4\n" + text, TextState::Binary},
+      {utf16, TextState::Binary},
+      {"PK fire\n" + text, TextState::Plain},
+      {"RIFF raid\n" + text, TextState::Plain},
+      {"BZh! " + text, TextState::Plain},
+      {"GIF images\n" + text, TextState::Plain},
+      {"", TextState::Same},
+  };
+  for (const auto& [data, state] : cases) EXPECT_EQ(Detect(AsBytes(data)), state) << data.substr(0, 20);
 }
 
 }  // namespace
