@@ -108,9 +108,11 @@ bool NameTemporary(int fd, int folder, const std::string& targetName, std::strin
 }
 
 bool RemoveLeftover(int folder, const std::string& name) {
+  // Only a regular file is opened: opening a device can have effects of its own.
+  struct stat opened, now;
+  if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) return false;
   const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat opened, now;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;

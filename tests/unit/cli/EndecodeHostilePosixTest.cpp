@@ -365,9 +365,11 @@ TEST_F(EndecodeHostile, AnAppendOnlyFolderIsRefusedAndGetsNothingNew) {
 
 TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   // A running converter holds a lock on its named temporary file; a later run that walks
-  // the folder must not take it away.
+  // the folder must not take it away. Nor is anything but a regular file of the pattern
+  // opened or removed (a named pipe would be a trap).
   fs::create_directories(folder / "t");
   WriteBytes(folder / "t" / "a", TextBytes("abc"));
+  ASSERT_EQ(mkfifo(P("t/.b.velmoran-Fifo12").c_str(), 0644), 0);
   WriteBytes(folder / "t" / ".a.velmoran-Held12", TextBytes("abc"));
   const int held = open(P("t/.a.velmoran-Held12").c_str(), O_WRONLY);
   ASSERT_GE(held, 0);
@@ -381,6 +383,7 @@ TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   close(held);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(ReadBytes(folder / "t" / ".a.velmoran-Held12"), TextBytes("abc"));
+  EXPECT_TRUE(fs::is_fifo(folder / "t" / ".b.velmoran-Fifo12"));
   EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
 }
 
