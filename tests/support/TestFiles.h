@@ -97,6 +97,7 @@ inline const char* const kBinarySamples[] = {"image.png", "photo.jpg",    "sound
                                              "sound.ogg", "texts.sqlite", "texts.zip",
                                              "text.gz",   "text.xz",      "empty.a"};
 
+#ifdef BINARY_SAMPLES_DIR  // given to every test program made by velmoran_test
 inline std::filesystem::path BinarySample(const std::string& name) {
 #ifdef _WIN32
   // Under Wine the Unix root is drive Z:.
@@ -105,5 +106,6 @@ inline std::filesystem::path BinarySample(const std::string& name) {
   return FromUtf8(std::string(BINARY_SAMPLES_DIR) + "/" + name);
 #endif
 }
+#endif
 
 }  // namespace testfiles
