@@ -18,14 +18,16 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 bool IsOpen(std::intptr_t handle) { return handle != -1 && handle != 0; }
 
+// The folder part of path, ready to have a name appended: "" for a name in the current
+// folder, "C:" for one in drive C:'s current folder ("." would make "..NAME").
 std::wstring Folder(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
+  const auto slash = path.find_last_of(L"\\/:");
+  if (slash == std::wstring::npos) return L"";
   return path.substr(0, slash + 1);
 }
 
 std::wstring BaseName(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
+  const auto slash = path.find_last_of(L"\\/:");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
