@@ -5,10 +5,13 @@
 
 #include "RunProgram.h"
 #include "TestFiles.h"
+#include "UnixSide.h"
 
 namespace {
 
 using namespace testfiles;
+using unixside::RunShell;
+using unixside::UnderWine;
 
 TEST(EndecodeWin32, ReadOnlyDestinationIsRefusedAndTheOthersConverted) {
   // Wine running as root does not enforce the attribute; the program checks it itself.
@@ -41,6 +44,82 @@ TEST(EndecodeWin32, TrailingBackslashesAndSpacesSurviveTheCommandLine) {
 
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(ReadBytes(folder / ("out\\sub\\" + name)), TextBytes("zyx"));
+}
+
+// A folder t holding ok.txt and files whose Linux names hold \ and :, which Windows would
+// take as paths: to victim.txt beside t, to victim2.txt by its full path, and to b.txt on
+// drive A:. Only Wine can show such names (Linux or a network share makes them).
+struct OddNames {
+  TempFolder folder;
+  unixside::LinuxCleanup cleanup{folder.Path()};
+  OddNames() {
+    CreateDirectoryW((folder / "t").wstring().c_str(), nullptr);
+    WriteBytes(folder / "t\\ok.txt", TextBytes("abc"));
+    WriteBytes(folder / "victim.txt", TextBytes("abc"));
+    WriteBytes(folder / "victim2.txt", TextBytes("abc"));
+    const std::string full = Utf8(folder / "victim2.txt");
+    EXPECT_EQ(RunShell(folder.Path(), "printf abc >'t/..\\victim.txt' && printf abc >'t/" + full +
+                                          "' && printf abc >'t/a:b.txt'"),
+              0);
+  }
+  void ExpectVictimsUntouched() {
+    EXPECT_EQ(ReadBytes(folder / "victim.txt"), TextBytes("abc"));
+    EXPECT_EQ(ReadBytes(folder / "victim2.txt"), TextBytes("abc"));
+  }
+  // The lines of errors that name an odd entry as skipped.
+  static std::size_t SkippedLines(const std::string& errors) {
+    std::size_t count = 0;
+    for (const auto& line : Lines(errors))
+      if (line.find("which Windows takes as a path; skipped") != std::string::npos) ++count;
+    return count;
+  }
+};
+
+TEST(EndecodeWin32, ListingNamesHoldingSeparatorsOrColonsAreReportedAndSkipped) {
+  if (!UnderWine()) GTEST_SKIP() << "Windows makes no such names";
+  OddNames odd;
+  const ProgramRun inPlace = RunEndecode({"-r", "-i", Utf8(odd.folder / "t")});
+  EXPECT_EQ(inPlace.exitCode, 1) << inPlace.errors;
+  EXPECT_EQ(OddNames::SkippedLines(inPlace.errors), 3u) << inPlace.errors;
+  EXPECT_EQ(ReadBytes(odd.folder / "t\\ok.txt"), TextBytes("zyx"));
+  odd.ExpectVictimsUntouched();
+
+  CreateDirectoryW((odd.folder / "out").wstring().c_str(), nullptr);
+  const ProgramRun toFolder = RunEndecode({"-r", "-o", Utf8(odd.folder / "out"), Utf8(odd.folder / "t")});
+  EXPECT_EQ(toFolder.exitCode, 1) << toFolder.errors;
+  EXPECT_EQ(OddNames::SkippedLines(toFolder.errors), 3u) << toFolder.errors;
+  EXPECT_EQ(ReadBytes(odd.folder / "out\\t\\ok.txt"), TextBytes("abc"));
+
+  const ProgramRun check = RunEndecode({"--check", "-r", Utf8(odd.folder / "t")});
+  EXPECT_EQ(check.exitCode, 1) << check.errors;
+  EXPECT_EQ(OddNames::SkippedLines(check.errors), 3u) << check.errors;
+  EXPECT_EQ(Lines(check.output).size(), 1u) << check.output;
+  odd.ExpectVictimsUntouched();
+}
+
+TEST(EndecodeWin32, FolderLinksAreNotFollowedByTheWalk) {
+  // Linux links stand in for Windows links under Wine, which shows them as plain folders;
+  // a link made by CreateSymbolicLinkW is a reparse point, as a Windows link or junction is
+  // (Wine 8 reports success for one but makes none).
+  if (!UnderWine()) GTEST_SKIP() << "needs Linux links";
+  TempFolder folder;
+  const unixside::LinuxCleanup cleanup(folder.Path());
+  CreateDirectoryW((folder / "ext").wstring().c_str(), nullptr);
+  CreateDirectoryW((folder / "t").wstring().c_str(), nullptr);
+  CreateDirectoryW((folder / "t\\sub").wstring().c_str(), nullptr);
+  WriteBytes(folder / "ext\\e.txt", TextBytes("abc"));
+  WriteBytes(folder / "t\\sub\\s.txt", TextBytes("abc"));
+  ASSERT_EQ(RunShell(folder.Path(), "ln -s ../ext t/linkdir && ln -s .. t/sub/loop && ln -s \"$PWD/ext\" t/absolute"), 0);
+  const bool windowsLink = CreateSymbolicLinkW((folder / "t\\winlink").wstring().c_str(),
+                                               (folder / "ext").wstring().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+
+  const ProgramRun run = RunEndecode({"-r", "-v", "-i", Utf8(folder / "t")});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
+  EXPECT_EQ(ReadBytes(folder / "t\\sub\\s.txt"), TextBytes("zyx"));
+  EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc")) << (windowsLink ? "with" : "without")
+                                                                 << " a link made by CreateSymbolicLinkW";
 }
 
 }  // namespace
