@@ -27,7 +27,7 @@ std::string OutputRefusal(const ConversionJob& job, std::optional<int> descripto
   const auto input = job.source == kStandardStream ? IdentityOfStandardInput()
                      : job.opened.handle != -1     ? IdentityOfHandle(job.opened.handle)
                                                    : IdentityOf(job.source);
-  return input == output ? "input file is output file" : "";
+  return SameStreamFile(output, input) ? "input file is output file" : "";
 }
 
 // Opens the job's source, unless it came open (taken over already). Nothing, or why not.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "RunProgram.h"
+#include "RunProgramWin32.h"
 #include "TestFiles.h"
 #include "UnixSide.h"
 
@@ -95,6 +96,69 @@ TEST(EndecodeWin32, ListingNamesHoldingSeparatorsOrColonsAreReportedAndSkipped) 
   EXPECT_EQ(OddNames::SkippedLines(check.errors), 3u) << check.errors;
   EXPECT_EQ(Lines(check.output).size(), 1u) << check.output;
   odd.ExpectVictimsUntouched();
+}
+
+// A handle on path as a shell's redirection opens it: ">>" appends, "<" reads.
+HANDLE OpenForAppend(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE OpenForRead(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(EndecodeWin32, StandardOutputThatIsTheSourceIsRefused) {
+  // "- - < big.dat >> big.dat" and "big.dat - >> big.dat": the output would feed the
+  // input for ever, or add the converted file to itself.
+  TempFolder folder;
+  const Bytes original = RandomBytes(3 << 20, 7);
+  struct Case {
+    const char* name;
+    bool sourceIsStandardInput;
+  };
+  for (const Case& c : {Case{"- - < big.dat >> big.dat", true}, Case{"big.dat - >> big.dat", false}}) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(folder / "big.dat", original);
+    HANDLE out = OpenForAppend(folder / "big.dat");
+    WriteBytes(folder / "empty", {});
+    HANDLE in = OpenForRead(folder / (c.sourceIsStandardInput ? "big.dat" : "empty"));
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    const std::string source = c.sourceIsStandardInput ? "-" : Utf8(folder / "big.dat");
+    const ProgramRun run = RunEndecodeOn({source, "-"}, in, out);
+    CloseHandle(in);
+    CloseHandle(out);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("input file is output file"), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadBytes(folder / "big.dat"), original);
+  }
+}
+
+TEST(EndecodeWin32, StandardOutputThatIsTheSourceIsRefusedWhenALinuxShellOpenedIt) {
+  // Wine makes the standard handles of a program started from a Linux shell out of its
+  // descriptors; GetFileInformationByHandle fails on those. The file size limit stops a
+  // run that is not refused.
+  if (!UnderWine()) GTEST_SKIP() << "only Wine makes such handles";
+  TempFolder folder;
+  const Bytes original = RandomBytes(3 << 20, 9);
+  const std::string program = VELMORAN_ENDECODE;
+  const std::string run = "loader=/usr/lib/wine/wine64; [ \"$WINEARCH\" = win32 ] && loader=/usr/lib/wine/wine\n"
+                          "ulimit -f 16384\n"
+                          "\"$loader\" '" + program + "' \"$@\" 2>errors\n";
+  for (const std::string& arguments : {std::string("- - <big.dat >>big.dat"), std::string("big.dat - >>big.dat")}) {
+    SCOPED_TRACE(arguments);
+    WriteBytes(folder / "big.dat", original);
+    const std::string script = "run() {\n" + run + "}\nrun " + arguments + "; echo $? >status";
+    ASSERT_EQ(RunShell(folder.Path(), script), 0);
+    EXPECT_EQ(ReadBytes(folder / "status"), TextBytes("1\n"));
+    const Bytes errors = ReadBytes(folder / "errors");
+    EXPECT_NE(std::string(errors.begin(), errors.end()).find("input file is output file"), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder / "big.dat"), original);
+  }
 }
 
 TEST(EndecodeWin32, FolderLinksAreNotFollowedByTheWalk) {
