@@ -161,6 +161,46 @@ TEST(EndecodeWin32, StandardOutputThatIsTheSourceIsRefusedWhenALinuxShellOpenedI
   }
 }
 
+TEST(EndecodeWin32, FilesWithDeviceNamesAreRefusedAndLeftAsTheyAre) {
+  // Windows takes nul.txt and aux for devices in any folder; a Linux file may have such a
+  // name (only Wine shows one; Windows cannot make it). Reading AUX could wait for ever.
+  if (!UnderWine()) GTEST_SKIP() << "Windows makes no such files";
+  TempFolder folder;
+  const unixside::LinuxCleanup cleanup(folder.Path());
+  CreateDirectoryW((folder / "t").wstring().c_str(), nullptr);
+  CreateDirectoryW((folder / "out").wstring().c_str(), nullptr);
+  WriteBytes(folder / "t\\ok.txt", TextBytes("abc"));
+  ASSERT_EQ(RunShell(folder.Path(), "printf abc >t/nul.txt && printf abc >t/aux"), 0);
+  const std::string nul = Utf8(folder / "t\\nul.txt"), aux = Utf8(folder / "t\\aux");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refused;  // the path named in the one error line
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"-i", nul}, nul, "nul.txt is a device name on Windows"},
+      {{"-o", Utf8(folder / "out"), nul}, nul, "nul.txt is a device name on Windows"},
+      {{"-o", Utf8(folder / "out"), aux}, aux, "aux is a device name on Windows"},
+      {{Utf8(folder / "t\\ok.txt"), Utf8(folder / "aux.txt")}, Utf8(folder / "aux.txt"),
+       "aux.txt is a device name on Windows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const ProgramRun run = RunEndecode(c.arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"velmoran-endecode: " + c.refused + ": " + c.reason});
+  }
+  // The walk passes over such names (Wine lists none), or refuses them as above.
+  RunEndecode({"-r", "-i", Utf8(folder / "t")});
+  EXPECT_EQ(ReadBytes(folder / "t\\ok.txt"), TextBytes("zyx"));
+  EXPECT_EQ(RunShell(folder.Path(), "[ \"$(cat t/nul.txt)$(cat t/aux)\" = abcabc ] && [ -z \"$(ls out)\" ]"), 0)
+      << "a file with a device's name was changed, or something was written to out";
+
+  // The device named as itself is still written directly.
+  const ProgramRun device = RunEndecode({Utf8(folder / "t\\ok.txt"), "NUL"});
+  EXPECT_EQ(device.exitCode, 0) << device.errors;
+}
+
 TEST(EndecodeWin32, FolderLinksAreNotFollowedByTheWalk) {
   // Linux links stand in for Windows links under Wine, which shows them as plain folders;
   // a link made by CreateSymbolicLinkW is a reparse point, as a Windows link or junction is
