@@ -201,6 +201,30 @@ TEST(EndecodeWin32, FilesWithDeviceNamesAreRefusedAndLeftAsTheyAre) {
   EXPECT_EQ(device.exitCode, 0) << device.errors;
 }
 
+TEST(EndecodeWin32, AnExtendedLengthOutputFolderIsTheSameFolder) {
+  // "\\?\C:\out" names C:\out; the rule that keeps outputs inside it compares one form.
+  TempFolder folder;
+  CreateDirectoryW((folder / "t").wstring().c_str(), nullptr);
+  CreateDirectoryW((folder / "t\\out").wstring().c_str(), nullptr);
+  CreateDirectoryW((folder / "out").wstring().c_str(), nullptr);
+  WriteBytes(folder / "t\\a.txt", TextBytes("abc"));
+  const std::string extended = "\\\\?\\" + Utf8(folder.Path());
+
+  const ProgramRun one = RunEndecode({"-o", extended + "\\out", Utf8(folder / "t\\a.txt")});
+  EXPECT_EQ(one.exitCode, 0) << one.errors;
+  EXPECT_EQ(ReadBytes(folder / "out\\a.txt"), TextBytes("zyx"));
+
+  // The output folder inside the tree, named in the other form, is still not walked.
+  const ProgramRun tree = RunEndecode({"-r", "-o", extended + "\\t\\out", Utf8(folder / "t")});
+  EXPECT_EQ(tree.exitCode, 0) << tree.errors;
+  EXPECT_EQ(ReadBytes(folder / "t\\out\\t\\a.txt"), TextBytes("zyx"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "t\\out\\t\\out")) << "the output folder was walked";
+
+  // Still refused: an output outside the folder.
+  const ProgramRun outside = RunEndecode({"-r", "-o", extended + "\\out", extended + "\\t\\.."});
+  EXPECT_EQ(outside.exitCode, 1) << outside.errors;
+}
+
 TEST(EndecodeWin32, FolderLinksAreNotFollowedByTheWalk) {
   // Linux links stand in for Windows links under Wine, which shows them as plain folders;
   // a link made by CreateSymbolicLinkW is a reparse point, as a Windows link or junction is
