@@ -250,4 +250,51 @@ TEST(EndecodeWin32, FolderLinksAreNotFollowedByTheWalk) {
                                                                  << " a link made by CreateSymbolicLinkW";
 }
 
+TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
+  // Linux links stand in for Windows links under Wine, which shows them as plain files.
+  if (!UnderWine()) GTEST_SKIP() << "needs Linux links";
+  TempFolder folder;
+  const unixside::LinuxCleanup cleanup(folder.Path());
+  for (const char* name : {"ext", "t", "out"}) CreateDirectoryW((folder / name).wstring().c_str(), nullptr);
+  WriteBytes(folder / "src.txt", TextBytes("abc"));
+  WriteBytes(folder / "link.txt", TextBytes("abc"));
+  struct Case {
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {{"-i", Utf8(folder / "t\\link.txt")}},
+      {{Utf8(folder / "src.txt"), Utf8(folder / "t\\link.txt")}},
+      {{"-o", Utf8(folder / "out"), Utf8(folder / "link.txt")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    ASSERT_EQ(RunShell(folder.Path(), "rm -f t/link.txt out/link.txt && printf abc >ext/e.txt && "
+                                      "ln -s ../ext/e.txt t/link.txt && ln -s ../ext/e.txt out/link.txt"),
+              0);
+    const ProgramRun run = RunEndecode(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("zyx"));
+    EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ] && [ -L out/link.txt ]"), 0) << "a link was replaced";
+  }
+
+  // Inside a folder, a link is passed over: its target lies outside the tree.
+  ASSERT_EQ(RunShell(folder.Path(), "printf abc >ext/e.txt && printf abc >t/ok.txt"), 0);
+  const ProgramRun walk = RunEndecode({"-r", "-i", Utf8(folder / "t")});
+  EXPECT_EQ(walk.exitCode, 0) << walk.errors;
+  EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc"));
+  EXPECT_EQ(ReadBytes(folder / "t\\ok.txt"), TextBytes("zyx"));
+  EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ]"), 0);
+
+  // A link made by CreateSymbolicLinkW (a reparse point, as on Windows). Wine 8 reports
+  // success but makes none; then this part has nothing to try.
+  const std::wstring winlink = (folder / "t\\winlink.txt").wstring();
+  if (CreateSymbolicLinkW(winlink.c_str(), (folder / "ext\\e.txt").wstring().c_str(), 0) &&
+      GetFileAttributesW(winlink.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const ProgramRun run = RunEndecode({"-i", Utf8(folder / "t\\winlink.txt")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("zyx"));
+    EXPECT_NE(GetFileAttributesW(winlink.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  }
+}
+
 }  // namespace
