@@ -20,8 +20,8 @@ struct Entry {
 // The folder's entries but "." and ".."; false with the system's reason in error.
 bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries, std::string& error) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                 nullptr, 0);
+  HANDLE find =
+      FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     error = SystemReason(GetLastError());
     return false;
@@ -59,8 +59,9 @@ std::wstring WithSeparator(const std::string& folder) {
 // The path the system finally reaches a file or folder by, links resolved, without the "\\?\"
 // prefix; "" when it cannot be had.
 std::wstring FinalPath(const std::wstring& path) {
-  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   std::wstring final(32768, L'\0');
   const DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
@@ -105,7 +106,8 @@ void WalkSubfolder(const std::wstring& path, const std::wstring& name, const std
                    WalkState& state, const WalkRules& rules, const std::function<void(FoundFile&)>& found,
                    const std::function<void(const Failure&)>& failed) {
   const auto identity = IdentityOf(Narrow(path));
-  if (!identity || (rules.skipped && identity == rules.skipped) || !IsReachedByItsName(state.final, path, name) ||
+  if (!identity || (rules.skipped && identity == rules.skipped) ||
+      !IsReachedByItsName(state.final, path, name) ||
       std::find(state.ancestors.begin(), state.ancestors.end(), *identity) != state.ancestors.end())
     return;
   WalkState inner{Join(state.final, name), state.ancestors};
@@ -131,7 +133,8 @@ void Walk(const std::string& folder, const std::string& relative, WalkState& sta
       continue;  // a symbolic link or junction
     } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
       WalkSubfolder(wide, entry.name, relative + "/" + leaf, state, rules, found, failed);
-    } else if (!(entry.attributes & FILE_ATTRIBUTE_DEVICE) && IsReachedByItsName(state.final, wide, entry.name)) {
+    } else if (!(entry.attributes & FILE_ATTRIBUTE_DEVICE) &&
+               IsReachedByItsName(state.final, wide, entry.name)) {
       FoundFile file;
       file.path = path;
       file.relative = relative + "/" + leaf;

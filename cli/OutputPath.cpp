@@ -10,8 +10,8 @@ namespace {
 // compared as "C:\d", "\\?\UNC\host\share" as "\\host\share". Takes it off path and
 // returns what stands for it, to put back in front of a path in the plain form.
 struct Extended {
-  std::string prefix;      // put back in front
-  std::size_t drop = 0;    // characters of the plain form it replaces
+  std::string prefix;    // put back in front
+  std::size_t drop = 0;  // characters of the plain form it replaces
 };
 
 Extended TakeExtendedPrefix(std::string& path) {

@@ -66,8 +66,8 @@ bool IsFinalPath(const std::wstring& path, const std::wstring& final) {
   const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length == 0 || length >= full.size()) return false;
   full.resize(length);
-  return CompareStringOrdinal(WithoutExtendedPrefix(full).c_str(), -1, WithoutExtendedPrefix(final).c_str(), -1,
-                              TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(WithoutExtendedPrefix(full).c_str(), -1, WithoutExtendedPrefix(final).c_str(),
+                              -1, TRUE) == CSTR_EQUAL;
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -101,8 +101,9 @@ TEST(EndecodeWin32, ListingNamesHoldingSeparatorsOrColonsAreReportedAndSkipped) 
 // A handle on path as a shell's redirection opens it: ">>" appends, "<" reads.
 HANDLE OpenForAppend(const std::filesystem::path& path) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 HANDLE OpenForRead(const std::filesystem::path& path) {
@@ -146,10 +147,13 @@ TEST(EndecodeWin32, StandardOutputThatIsTheSourceIsRefusedWhenALinuxShellOpenedI
   TempFolder folder;
   const Bytes original = RandomBytes(3 << 20, 9);
   const std::string program = VELMORAN_ENDECODE;
-  const std::string run = "loader=/usr/lib/wine/wine64; [ \"$WINEARCH\" = win32 ] && loader=/usr/lib/wine/wine\n"
-                          "ulimit -f 16384\n"
-                          "\"$loader\" '" + program + "' \"$@\" 2>errors\n";
-  for (const std::string& arguments : {std::string("- - <big.dat >>big.dat"), std::string("big.dat - >>big.dat")}) {
+  const std::string run =
+      "loader=/usr/lib/wine/wine64; [ \"$WINEARCH\" = win32 ] && loader=/usr/lib/wine/wine\n"
+      "ulimit -f 16384\n"
+      "\"$loader\" '" +
+      program + "' \"$@\" 2>errors\n";
+  for (const std::string& arguments :
+       {std::string("- - <big.dat >>big.dat"), std::string("big.dat - >>big.dat")}) {
     SCOPED_TRACE(arguments);
     WriteBytes(folder / "big.dat", original);
     const std::string script = "run() {\n" + run + "}\nrun " + arguments + "; echo $? >status";
@@ -181,19 +185,22 @@ TEST(EndecodeWin32, FilesWithDeviceNamesAreRefusedAndLeftAsTheyAre) {
       {{"-i", nul}, nul, "nul.txt is a device name on Windows"},
       {{"-o", Utf8(folder / "out"), nul}, nul, "nul.txt is a device name on Windows"},
       {{"-o", Utf8(folder / "out"), aux}, aux, "aux is a device name on Windows"},
-      {{Utf8(folder / "t\\ok.txt"), Utf8(folder / "aux.txt")}, Utf8(folder / "aux.txt"),
+      {{Utf8(folder / "t\\ok.txt"), Utf8(folder / "aux.txt")},
+       Utf8(folder / "aux.txt"),
        "aux.txt is a device name on Windows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
     const ProgramRun run = RunEndecode(c.arguments);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"velmoran-endecode: " + c.refused + ": " + c.reason});
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"velmoran-endecode: " + c.refused + ": " + c.reason});
   }
   // The walk passes over such names (Wine lists none), or refuses them as above.
   RunEndecode({"-r", "-i", Utf8(folder / "t")});
   EXPECT_EQ(ReadBytes(folder / "t\\ok.txt"), TextBytes("zyx"));
-  EXPECT_EQ(RunShell(folder.Path(), "[ \"$(cat t/nul.txt)$(cat t/aux)\" = abcabc ] && [ -z \"$(ls out)\" ]"), 0)
+  EXPECT_EQ(RunShell(folder.Path(), "[ \"$(cat t/nul.txt)$(cat t/aux)\" = abcabc ] && [ -z \"$(ls out)\" ]"),
+            0)
       << "a file with a device's name was changed, or something was written to out";
 
   // The device named as itself is still written directly.
@@ -237,17 +244,20 @@ TEST(EndecodeWin32, FolderLinksAreNotFollowedByTheWalk) {
   CreateDirectoryW((folder / "t\\sub").wstring().c_str(), nullptr);
   WriteBytes(folder / "ext\\e.txt", TextBytes("abc"));
   WriteBytes(folder / "t\\sub\\s.txt", TextBytes("abc"));
-  ASSERT_EQ(RunShell(folder.Path(), "ln -s ../ext t/linkdir && ln -s .. t/sub/loop && ln -s \"$PWD/ext\" t/absolute"), 0);
-  const bool windowsLink = CreateSymbolicLinkW((folder / "t\\winlink").wstring().c_str(),
-                                               (folder / "ext").wstring().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  ASSERT_EQ(RunShell(folder.Path(),
+                     "ln -s ../ext t/linkdir && ln -s .. t/sub/loop && ln -s \"$PWD/ext\" t/absolute"),
+            0);
+  const bool windowsLink =
+      CreateSymbolicLinkW((folder / "t\\winlink").wstring().c_str(), (folder / "ext").wstring().c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY);
 
   const ProgramRun run = RunEndecode({"-r", "-v", "-i", Utf8(folder / "t")});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
   EXPECT_EQ(ReadBytes(folder / "t\\sub\\s.txt"), TextBytes("zyx"));
-  EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc")) << (windowsLink ? "with" : "without")
-                                                                 << " a link made by CreateSymbolicLinkW";
+  EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc"))
+      << (windowsLink ? "with" : "without") << " a link made by CreateSymbolicLinkW";
 }
 
 TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
@@ -268,13 +278,15 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
-    ASSERT_EQ(RunShell(folder.Path(), "rm -f t/link.txt out/link.txt && printf abc >ext/e.txt && "
-                                      "ln -s ../ext/e.txt t/link.txt && ln -s ../ext/e.txt out/link.txt"),
+    ASSERT_EQ(RunShell(folder.Path(),
+                       "rm -f t/link.txt out/link.txt && printf abc >ext/e.txt && "
+                       "ln -s ../ext/e.txt t/link.txt && ln -s ../ext/e.txt out/link.txt"),
               0);
     const ProgramRun run = RunEndecode(c.arguments);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("zyx"));
-    EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ] && [ -L out/link.txt ]"), 0) << "a link was replaced";
+    EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ] && [ -L out/link.txt ]"), 0)
+        << "a link was replaced";
   }
 
   // Inside a folder, a link is passed over: its target lies outside the tree.

@@ -1,11 +1,12 @@
 // Runs velmoran-endecode.exe with CreateProcessW, its standard streams on pipes.
+#include "RunProgramWin32.h"
+
 #include <windows.h>
 
 #include <stdexcept>
 #include <thread>
 
 #include "RunProgram.h"
-#include "RunProgramWin32.h"
 #include "WindowsText.h"
 
 namespace {

@@ -14,7 +14,9 @@
 
 namespace unixside {
 
-inline bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+inline bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 // The Linux path of a Windows path, as Wine maps it; "" when there is none.
 inline std::string UnixPath(const std::filesystem::path& path) {
@@ -35,8 +37,8 @@ inline std::string UnixPath(const std::filesystem::path& path) {
 inline int RunShell(const std::filesystem::path& folder, const std::string& script) {
   const std::filesystem::path file = folder / "unix-side.sh", done = folder / "unix-side.done";
   testfiles::WriteBytes(file, testfiles::TextBytes("(cd '" + UnixPath(folder) + "' || exit 99\n" + script +
-                                                   "\n); echo $? >'" + UnixPath(done) + ".part' && mv '" + UnixPath(done) +
-                                                   ".part' '" + UnixPath(done) + "'\n"));
+                                                   "\n); echo $? >'" + UnixPath(done) + ".part' && mv '" +
+                                                   UnixPath(done) + ".part' '" + UnixPath(done) + "'\n"));
   std::wstring commandLine = L"/bin/sh \"" + Wide(UnixPath(file)) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -59,7 +61,9 @@ inline int RunShell(const std::filesystem::path& folder, const std::string& scri
 class LinuxCleanup {
  public:
   explicit LinuxCleanup(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  ~LinuxCleanup() { RunShell(folder_, "find . -mindepth 1 -maxdepth 1 ! -name unix-side.sh -exec rm -rf {} +"); }
+  ~LinuxCleanup() {
+    RunShell(folder_, "find . -mindepth 1 -maxdepth 1 ! -name unix-side.sh -exec rm -rf {} +");
+  }
   LinuxCleanup(const LinuxCleanup&) = delete;
   LinuxCleanup& operator=(const LinuxCleanup&) = delete;
 
