@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "FileTree.h"
@@ -41,14 +42,6 @@ bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries, std::st
 // network file's name) would be taken as a path reaching elsewhere, so it is not used.
 bool IsPlainName(const std::wstring& name) { return name.find_first_of(L"\\/:") == std::wstring::npos; }
 
-// A temporary file of a killed run is removed; one that a running converter holds is open
-// without delete sharing, so the system refuses to remove it.
-void RemoveLeftover(const std::wstring& path, DWORD attributes, const WalkRules& rules) {
-  if (!rules.leftoverRemoved || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    return;
-  if (DeleteFileW(path.c_str())) rules.leftoverRemoved(Narrow(path));
-}
-
 // The folder's path with a separator at its end, ready for a name.
 std::wstring WithSeparator(const std::string& folder) {
   std::wstring path = Wide(folder);
@@ -73,22 +66,37 @@ std::wstring FinalPath(const std::wstring& path) {
   return final;
 }
 
-// Whether the entry name of the folder whose final path is parent is reached by that
-// path: a link that the system does not show as one (Wine shows a Linux link as a plain
-// file or folder) resolves elsewhere, outside the tree or back into it. One that cannot be
-// opened is taken as it is, so that its use fails loudly.
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
   return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
 }
 
-bool IsReachedByItsName(const std::wstring& parent, const std::wstring& path, const std::wstring& name) {
+// Whether the entry name of the folder whose final path is parent is reached by that
+// path: a link that the system does not show as one (Wine shows a Linux link as a plain
+// file or folder) resolves elsewhere, outside the tree or back into it. Nothing when the
+// entry cannot be opened.
+std::optional<bool> ResolvesToItsName(const std::wstring& parent, const std::wstring& path,
+                                      const std::wstring& name) {
   const std::wstring final = FinalPath(path), expected = Join(parent, name);
-  return final.empty() || CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
+  if (final.empty()) return std::nullopt;
+  return CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-}  // namespace
+// An entry that cannot be opened is taken as it is, so that its use fails loudly.
+bool IsReachedByItsName(const std::wstring& parent, const std::wstring& path, const std::wstring& name) {
+  return ResolvesToItsName(parent, path, name).value_or(true);
+}
 
-namespace {
+// A temporary file of a killed run is removed; one that a running converter holds is open
+// without delete sharing, so the system refuses to remove it. Only the file itself: under
+// Wine, DeleteFileW on a Linux link deletes the link's target.
+void RemoveLeftover(const std::wstring& parent, const std::wstring& path, const std::wstring& name,
+                    DWORD attributes, const WalkRules& rules) {
+  if (!rules.leftoverRemoved || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      !ResolvesToItsName(parent, path, name).value_or(false))
+    return;
+  if (DeleteFileW(path.c_str())) rules.leftoverRemoved(Narrow(path));
+}
+
 
 // What a walk carries down: the folder's final path, and the identities of the folders it
 // is in, so that no folder is walked inside itself.
@@ -128,7 +136,7 @@ void Walk(const std::string& folder, const std::string& relative, WalkState& sta
     if (!IsPlainName(entry.name)) {
       failed({path, "the name holds \\, / or :, which Windows takes as a path; skipped"});
     } else if (IsTemporaryName(leaf)) {
-      RemoveLeftover(wide, entry.attributes, rules);
+      RemoveLeftover(state.final, wide, entry.name, entry.attributes, rules);
     } else if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       continue;  // a symbolic link or junction
     } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {

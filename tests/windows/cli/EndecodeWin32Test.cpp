@@ -289,13 +289,16 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
         << "a link was replaced";
   }
 
-  // Inside a folder, a link is passed over: its target lies outside the tree.
-  ASSERT_EQ(RunShell(folder.Path(), "printf abc >ext/e.txt && printf abc >t/ok.txt"), 0);
+  // Inside a folder, a link is passed over: its target lies outside the tree. One named
+  // as a leftover temporary file is not removed, and neither is its target.
+  ASSERT_EQ(RunShell(folder.Path(), "printf abc >ext/e.txt && printf abc >t/ok.txt && "
+                                    "ln -s ../ext/e.txt t/.e.txt.velmoran-ABCDEF"),
+            0);
   const ProgramRun walk = RunEndecode({"-r", "-i", Utf8(folder / "t")});
   EXPECT_EQ(walk.exitCode, 0) << walk.errors;
   EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc"));
   EXPECT_EQ(ReadBytes(folder / "t\\ok.txt"), TextBytes("zyx"));
-  EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ]"), 0);
+  EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ] && [ -L t/.e.txt.velmoran-ABCDEF ]"), 0);
 
   // A link made by CreateSymbolicLinkW (a reparse point, as on Windows). Wine 8 reports
   // success but makes none; then this part has nothing to try.
