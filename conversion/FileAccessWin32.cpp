@@ -263,7 +263,10 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
     // A link's target is replaced, never the link: the move into place over a link would
     // take the link's name and, through ReplaceFileW, may delete its target.
     const std::wstring final = FinalPath(target);
-    if (final.empty()) return Fail(GetLastError());
+    if (final.empty()) {
+      error_ = "cannot tell whether it is a link: " + SystemReason(GetLastError());
+      return false;
+    }
     if (final != target && !IsFinalPath(target, final)) {
       if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
       target = final;

@@ -312,4 +312,35 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
   }
 }
 
+TEST(EndecodeWin32, ADeepFolderIsWalkedOrRefusedLoudly) {
+  // Over 260 characters: either the file in it is converted, or the run says why not.
+  if (!UnderWine()) GTEST_SKIP() << "the tree is made from the Linux side";
+  TempFolder folder;
+  const unixside::LinuxCleanup cleanup(folder.Path());
+  std::string deep = Utf8(folder.Path());
+  std::string linuxDeep = ".";
+  for (int level = 0; level < 30; ++level) {
+    deep += "\\abcdefghij";
+    linuxDeep += "/abcdefghij";
+  }
+  ASSERT_GT(deep.size(), 300u);
+  const std::string make = "mkdir -p " + linuxDeep + " && printf abc >" + linuxDeep + "/f.txt";
+  ASSERT_EQ(unixside::RunShell(folder.Path(), make), 0);
+  for (const std::string& named : {deep, "\\\\?\\" + deep}) {
+    SCOPED_TRACE(named.substr(0, 8));
+    const ProgramRun run = RunEndecode({"-r", "-v", "-i", named});
+    const bool converted = unixside::RunShell(folder.Path(), "[ \"$(cat " + linuxDeep + "/f.txt)\" = zyx ]") == 0;
+    if (run.exitCode == 0) {
+      EXPECT_TRUE(converted) << "success claimed, nothing converted";
+      EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
+      ASSERT_EQ(unixside::RunShell(folder.Path(), "printf abc >" + linuxDeep + "/f.txt"), 0);
+    } else {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_FALSE(converted);
+      ASSERT_EQ(Lines(run.errors).size(), 1u) << run.errors;
+      EXPECT_NE(run.errors.find("abcdefghij:"), std::string::npos) << run.errors;
+    }
+  }
+}
+
 }  // namespace
