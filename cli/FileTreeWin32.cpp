@@ -160,7 +160,8 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Wa
                 const std::function<void(const Failure&)>& failed) {
   WalkState state{FinalPath(Wide(folder)), {}};
   // Wine cannot give the final path of a folder deeper than about 260 characters.
-  if (state.final.empty()) return failed({folder, "cannot tell where it leads: " + SystemReason(GetLastError())});
+  if (state.final.empty())
+    return failed({folder, "cannot tell where it leads: " + SystemReason(GetLastError())});
   if (const auto identity = IdentityOf(folder)) state.ancestors.push_back(*identity);
   Walk(folder, relative, state, rules, found, failed);
 }

@@ -329,7 +329,8 @@ TEST(EndecodeWin32, ADeepFolderIsWalkedOrRefusedLoudly) {
   for (const std::string& named : {deep, "\\\\?\\" + deep}) {
     SCOPED_TRACE(named.substr(0, 8));
     const ProgramRun run = RunEndecode({"-r", "-v", "-i", named});
-    const bool converted = unixside::RunShell(folder.Path(), "[ \"$(cat " + linuxDeep + "/f.txt)\" = zyx ]") == 0;
+    const bool converted =
+        unixside::RunShell(folder.Path(), "[ \"$(cat " + linuxDeep + "/f.txt)\" = zyx ]") == 0;
     if (run.exitCode == 0) {
       EXPECT_TRUE(converted) << "success claimed, nothing converted";
       EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
