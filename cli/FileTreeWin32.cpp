@@ -97,7 +97,6 @@ void RemoveLeftover(const std::wstring& parent, const std::wstring& path, const 
   if (DeleteFileW(path.c_str())) rules.leftoverRemoved(Narrow(path));
 }
 
-
 // What a walk carries down: the folder's final path, and the identities of the folders it
 // is in, so that no folder is walked inside itself.
 struct WalkState {

@@ -291,8 +291,9 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
 
   // Inside a folder, a link is passed over: its target lies outside the tree. One named
   // as a leftover temporary file is not removed, and neither is its target.
-  ASSERT_EQ(RunShell(folder.Path(), "printf abc >ext/e.txt && printf abc >t/ok.txt && "
-                                    "ln -s ../ext/e.txt t/.e.txt.velmoran-ABCDEF"),
+  ASSERT_EQ(RunShell(folder.Path(),
+                     "printf abc >ext/e.txt && printf abc >t/ok.txt && "
+                     "ln -s ../ext/e.txt t/.e.txt.velmoran-ABCDEF"),
             0);
   const ProgramRun walk = RunEndecode({"-r", "-i", Utf8(folder / "t")});
   EXPECT_EQ(walk.exitCode, 0) << walk.errors;
