@@ -27,7 +27,20 @@ std::string OutputRefusal(const ConversionJob& job, std::optional<int> descripto
   const auto input = job.source == kStandardStream ? IdentityOfStandardInput()
                      : job.opened.handle != -1     ? IdentityOfHandle(job.opened.handle)
                                                    : IdentityOf(job.source);
-  return input == output ? "input file is output file" : "";
+  return SameStreamFile(output, input) ? "input file is output file" : "";
+}
+
+// Windows takes some names for devices in any folder (nul.txt): such a source is never
+// opened, as it could wait for ever, and such a destination is written only when it names
+// the device itself (SOURCE NUL).
+std::optional<Failure> DeviceRefusal(const ConversionJob& job) {
+  if (job.source != kStandardStream)
+    if (std::string reason = DeviceNameReason(job.source, false); !reason.empty())
+      return Failure{job.source, reason};
+  if (job.destination != kStandardStream)
+    if (std::string reason = DeviceNameReason(job.destination, true); !reason.empty())
+      return Failure{job.destination, reason};
+  return std::nullopt;
 }
 
 // Opens the job's source, unless it came open (taken over already). Nothing, or why not.
@@ -117,6 +130,7 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
   if (job.opened.handle != -1) source.Adopt(job.opened.handle, job.opened.size, job.opened.version);
   if (job.source == kStandardStream && StandardInputClosed())
     return {Failure{kStandardStream, "standard input is closed"}};
+  if (auto failure = DeviceRefusal(job)) return {failure};
   // Checked before the source is opened, which might take a descriptor's number.
   const auto descriptor = DescriptorNamedBy(job.destination);
   if (job.destination == kStandardStream || descriptor) {

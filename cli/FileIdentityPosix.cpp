@@ -31,3 +31,7 @@ std::optional<FileIdentity> IdentityOfHandle(std::intptr_t handle) {
 
 std::optional<FileIdentity> IdentityOfStandardInput() { return RegularFileIdentity(STDIN_FILENO); }
 std::optional<FileIdentity> IdentityOfStandardOutput() { return RegularFileIdentity(STDOUT_FILENO); }
+
+bool SameStreamFile(const std::optional<FileIdentity>& stream, const std::optional<FileIdentity>& other) {
+  return stream && other && *stream == *other;
+}

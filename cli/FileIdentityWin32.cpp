@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstring>
+
 #include "FileIdentity.h"
 #include "WindowsText.h"
 
@@ -12,11 +14,23 @@ std::optional<FileIdentity> Identity(HANDLE file) {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// From FILE_ID_INFO, the file index (the low 64 bits of its id, which are the index that
+// GetFileInformationByHandle gives) without the volume (0, unknown): Wine gives this much
+// for a handle made from a Linux descriptor.
+std::optional<FileIdentity> IndexOnlyIdentity(HANDLE file) {
+  FILE_ID_INFO info;
+  if (!GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) return std::nullopt;
+  std::uint64_t low = 0;
+  std::memcpy(&low, info.FileId.Identifier, sizeof low);
+  return FileIdentity{0, low};
+}
+
 std::optional<FileIdentity> DiskFileIdentity(DWORD stream) {
   const HANDLE handle = GetStdHandle(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
     return std::nullopt;
-  return Identity(handle);
+  if (const auto identity = Identity(handle)) return identity;
+  return IndexOnlyIdentity(handle);
 }
 
 }  // namespace
@@ -37,3 +51,9 @@ std::optional<FileIdentity> IdentityOfHandle(std::intptr_t handle) {
 
 std::optional<FileIdentity> IdentityOfStandardInput() { return DiskFileIdentity(STD_INPUT_HANDLE); }
 std::optional<FileIdentity> IdentityOfStandardOutput() { return DiskFileIdentity(STD_OUTPUT_HANDLE); }
+
+bool SameStreamFile(const std::optional<FileIdentity>& stream, const std::optional<FileIdentity>& other) {
+  if (!stream || !other) return false;
+  const bool volumeKnown = stream->volume != 0 && other->volume != 0;
+  return stream->index == other->index && (!volumeKnown || stream->volume == other->volume);
+}

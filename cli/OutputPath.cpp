@@ -6,11 +6,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Windows' extended-length prefix "\\?\", which no lexical rule parses: "\\?\C:\d" is
+// compared as "C:\d", "\\?\UNC\host\share" as "\\host\share". Takes it off path and
+// returns what stands for it, to put back in front of a path in the plain form.
+struct Extended {
+  std::string prefix;    // put back in front
+  std::size_t drop = 0;  // characters of the plain form it replaces
+};
+
+Extended TakeExtendedPrefix(std::string& path) {
+  if constexpr (fs::path::preferred_separator == '\\') {
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
+      path = "\\\\" + path.substr(8);
+      return {"\\\\?\\UNC\\", 2};
+    }
+    if (path.rfind("\\\\?\\", 0) == 0) {
+      path = path.substr(4);
+      return {"\\\\?\\", 0};
+    }
+  }
+  return {};
+}
+
 // The path from folder to folder joined with relative, lexically; empty when there is none.
-fs::path Inside(const std::string& folder, const std::string& relative, fs::path& output) {
+// output keeps folder's extended-length prefix, if any.
+fs::path Inside(std::string folder, const std::string& relative, fs::path& output) {
+  const Extended extended = TakeExtendedPrefix(folder);
   const fs::path base = FromUtf8(folder).lexically_normal();
   output = (base / FromUtf8(relative)).lexically_normal();
-  return output.lexically_relative(base);
+  const fs::path inside = output.lexically_relative(base);
+  if (!extended.prefix.empty())
+    output = FromUtf8(extended.prefix + Utf8(output.make_preferred()).substr(extended.drop));
+  return inside;
 }
 
 }  // namespace
@@ -28,7 +55,9 @@ bool LiesOutside(const std::string& folder, const std::string& relative) {
   return inside.empty() || *inside.begin() == "..";
 }
 
-bool IsInside(const std::string& path, const std::string& folder) {
+bool IsInside(std::string path, std::string folder) {
+  TakeExtendedPrefix(path);
+  TakeExtendedPrefix(folder);
   std::error_code error;
   const fs::path base = fs::canonical(FromUtf8(folder), error);
   if (error) return false;

@@ -13,4 +13,4 @@ std::optional<std::filesystem::path> OutputPath(const std::string& folder, const
 bool LiesOutside(const std::string& folder, const std::string& relative);
 
 // Whether path, once links are resolved, is folder or lies inside it.
-bool IsInside(const std::string& path, const std::string& folder);
+bool IsInside(std::string path, std::string folder);

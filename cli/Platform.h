@@ -21,6 +21,12 @@ bool StandardOutputClosed();
 // /dev/fd/N and /proc/self/fd/N on POSIX. Nothing for any other path, and on Windows.
 std::optional<int> DescriptorNamedBy(const std::string& path);
 
+// Why path cannot be used because Windows takes its name for a device whatever folder
+// holds it (NUL, AUX, nul.txt, COM1.log), as "aux.txt is a device name on Windows"; ""
+// for any other path, and on POSIX. With bareAllowed, the device named as itself (NUL,
+// not nul.txt nor DIR\NUL) is allowed, to be written directly.
+std::string DeviceNameReason(const std::string& path, bool bareAllowed);
+
 // The program's arguments in UTF-8, the first being its own name. On Windows they are
 // taken from the UTF-16 command line, so names outside the code page survive.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

@@ -66,3 +66,5 @@ std::string WriteText(TextStream stream, const std::string& text) {
   }
   return {};
 }
+
+std::string DeviceNameReason(const std::string&, bool) { return {}; }

@@ -22,6 +22,20 @@ bool StandardOutputClosed() { return Closed(STD_OUTPUT_HANDLE); }
 
 std::optional<int> DescriptorNamedBy(const std::string&) { return std::nullopt; }
 
+std::string DeviceNameReason(const std::string& path, bool bareAllowed) {
+  // The system's own rule, which differs between Windows versions.
+  using IsDosDeviceName = ULONG(WINAPI*)(PCWSTR);
+  static const auto isDevice = reinterpret_cast<IsDosDeviceName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+  const std::wstring wide = Wide(path);
+  const ULONG found = isDevice && !wide.empty() ? isDevice(wide.c_str()) : 0;
+  if (found == 0) return {};
+  // The high word is the device name's offset in bytes, the low word its length.
+  if (bareAllowed && found == wide.size() * sizeof(wchar_t)) return {};
+  const auto slash = wide.find_last_of(L"\\/:");
+  return Narrow(slash == std::wstring::npos ? wide : wide.substr(slash + 1)) + " is a device name on Windows";
+}
+
 std::vector<std::string> ProgramArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -18,28 +18,56 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 bool IsOpen(std::intptr_t handle) { return handle != -1 && handle != 0; }
 
+// The folder part of path, ready to have a name appended: "" for a name in the current
+// folder, "C:" for one in drive C:'s current folder ("." would make "..NAME").
 std::wstring Folder(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
+  const auto slash = path.find_last_of(L"\\/:");
+  if (slash == std::wstring::npos) return L"";
   return path.substr(0, slash + 1);
 }
 
 std::wstring BaseName(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
+  const auto slash = path.find_last_of(L"\\/:");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// The file a symbolic link or junction finally names; the path itself for anything else.
+// The path without Windows' extended-length prefix: "\\?\C:\d" as "C:\d", and
+// "\\?\UNC\host\share" as "\\host\share".
+std::wstring WithoutExtendedPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+// The file that an existing path finally names, links followed, read from the open file
+// (so also a link that the system shows as a plain file: Wine shows a Linux link so). The
+// path itself for a device or pipe; "" with GetLastError set when a file's cannot be had.
 std::wstring FinalPath(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return path;
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return path;
+  }
   std::wstring final(32768, L'\0');
   const DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  const DWORD error = GetLastError();
   CloseHandle(file);
-  if (length == 0 || length >= final.size()) return path;
+  SetLastError(length == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
+  if (length == 0 || length >= final.size()) return {};
   final.resize(length);
   return final;
+}
+
+// Whether path is the file final itself, rather than a link to it.
+bool IsFinalPath(const std::wstring& path, const std::wstring& final) {
+  std::wstring full(32768, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return false;
+  full.resize(length);
+  return CompareStringOrdinal(WithoutExtendedPrefix(full).c_str(), -1, WithoutExtendedPrefix(final).c_str(),
+                              -1, TRUE) == CSTR_EQUAL;
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -231,11 +259,21 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   if (target.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   DWORD attributes = GetFileAttributesW(target.c_str());
   targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
-  if (targetExisted_ && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
-    target = FinalPath(target);
-    attributes = GetFileAttributesW(target.c_str());
-    targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
+  if (targetExisted_ && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // A link's target is replaced, never the link: the move into place over a link would
+    // take the link's name and, through ReplaceFileW, may delete its target.
+    const std::wstring final = FinalPath(target);
+    if (final.empty()) {
+      error_ = "cannot tell whether it is a link: " + SystemReason(GetLastError());
+      return false;
+    }
+    if (final != target && !IsFinalPath(target, final)) {
+      if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
+      target = final;
+      attributes = GetFileAttributesW(target.c_str());
+      targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
+      if (!targetExisted_) return Fail(GetLastError());
+    }
   }
   target_ = Narrow(target);
   targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;

@@ -1,4 +1,6 @@
 // Runs velmoran-endecode.exe with CreateProcessW, its standard streams on pipes.
+#include "RunProgramWin32.h"
+
 #include <windows.h>
 
 #include <stdexcept>
@@ -98,6 +100,36 @@ ProgramRun RunEndecode(const std::vector<std::string>& arguments, const std::str
   CloseEnd(err.read);
   run.outputSize = run.output.size();
 
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  run.exitCode = static_cast<int>(code);
+  return run;
+}
+
+ProgramRun RunEndecodeOn(const std::vector<std::string>& arguments, HANDLE input, HANDLE output) {
+  const std::wstring program = ProgramPath();
+  std::wstring commandLine = Quoted(program);
+  for (const auto& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
+  SetHandleInformation(input, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  Pipe err(false);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = err.write;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &process))
+    throw std::runtime_error("cannot start velmoran-endecode.exe: error " + std::to_string(GetLastError()));
+  CloseHandle(process.hThread);
+  CloseEnd(err.write);
+  ProgramRun run;
+  Drain(err.read, run.errors);
+  CloseEnd(err.read);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);

@@ -201,6 +201,39 @@ TEST(LostUpdateWin32, ANewFileIsNotChecked) {
   EXPECT_EQ(ReadBytes(folder / "new"), bytes);
 }
 
+// The current folder for the life of the object, then the one before.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~CurrentFolder() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
+};
+
+TEST(DestinationFileWin32, TemporaryNameIsDotNameDotMarkWhateverFolderThePathNames) {
+  // A name without a folder, or with only a drive, is in the current folder; its
+  // temporary file is ".big.txt.velmoran-XXXXXX" there, never "..big.txt...".
+  TempFolder folder;
+  const CurrentFolder current(folder.Path());
+  const std::string drive = Utf8(folder.Path()).substr(0, 2);
+  for (const std::string& name : {std::string("big.txt"), drive + "big.txt", Utf8(folder / "big.txt")}) {
+    SCOPED_TRACE(name);
+    WriteBytes(folder / "big.txt", TextBytes("abc"));
+    DestinationFile destination;
+    ASSERT_TRUE(destination.Open(name)) << destination.Error();
+    const std::vector<std::string> names = folder.Names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind(".big.txt.velmoran-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), std::string(".big.txt.velmoran-XXXXXX").size()) << names[0];
+    const Bytes bytes = TextBytes("zyx");
+    ASSERT_TRUE(destination.Write(bytes.data(), 3));
+    EXPECT_TRUE(destination.Commit()) << destination.Error();
+    EXPECT_EQ(ReadBytes(folder / "big.txt"), bytes);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"big.txt"});
+  }
+}
+
 TEST(DestinationFileWin32, AHandleNotOursIsWrittenWhereItStands) {
   // As standard output appended to a log: the bytes follow what the handle has written,
   // and the handle stays open for its owner.
