@@ -14,11 +14,13 @@ class SeenFiles {
   // The source whose output this file was, earlier in this run, or "".
   std::string WrittenFrom(const std::optional<FileIdentity>& file) const { return Find(written_, file); }
 
+  // A later record of an identity replaces an earlier one: the file that had it earlier is
+  // gone, and the system has given its number to a file made since (our own new content).
   void Converted(const std::optional<FileIdentity>& file, const std::string& name) {
-    if (file) converted_.emplace(*file, name);
+    if (file) converted_.insert_or_assign(*file, name);
   }
   void Written(const std::optional<FileIdentity>& file, const std::string& source) {
-    if (file) written_.emplace(*file, source);
+    if (file) written_.insert_or_assign(*file, source);
   }
   // For a new file that never took its place: its identity may go to another file.
   void ForgetConverted(const FileIdentity& file) { converted_.erase(file); }

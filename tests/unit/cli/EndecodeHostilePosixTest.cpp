@@ -93,6 +93,11 @@ TEST_F(EndecodeHostile, EachFileIsConvertedOnceWhateverTheBatchesOrTheOpenFileLi
       {"a file named twice", 20, {"-i", "a", "b", "a"}, {"a"}},
       {"a file of the tree named after it", 80, {"-i", "-r", "d", "d/f07"}, {"d/f07"}},
       {"a folder of the tree named after it", 80, {"-i", "-r", "e", "e/m"}, {"e/m/g0", "e/m/g1"}},
+      {"a tree named twice",
+       20,
+       {"-i", "-r", "d", "d"},
+       {"d/f00", "d/f01", "d/f02", "d/f03", "d/f04", "d/f05", "d/f06", "d/f07", "d/f08", "d/f09", "d/f10",
+        "d/f11"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +112,8 @@ TEST_F(EndecodeHostile, EachFileIsConvertedOnceWhateverTheBatchesOrTheOpenFileLi
     for (const std::string name : {"a", "b"}) make(name);
     for (int i = 0; i < 12; ++i) make("d/f" + std::string(i < 10 ? "0" : "") + std::to_string(i));
     // In walking order: batches a0 a1 a2, a3 m/g0 m/g1, z0 z1 z2.
-    for (const std::string name : {"e/a0", "e/a1", "e/a2", "e/a3", "e/m/g0", "e/m/g1", "e/z0", "e/z1", "e/z2"})
+    for (const std::string name :
+         {"e/a0", "e/a1", "e/a2", "e/a3", "e/m/g0", "e/m/g1", "e/z0", "e/z1", "e/z2"})
       make(name);
     ChildSetup setup;
     const rlim_t limit = c.openFiles;
@@ -122,21 +128,20 @@ TEST_F(EndecodeHostile, EachFileIsConvertedOnceWhateverTheBatchesOrTheOpenFileLi
 
     EXPECT_EQ(run.exitCode, 1) << run.errors;
     for (const auto& [path, original] : files) {
-      const bool named = std::any_of(c.arguments.begin(), c.arguments.end(), [&](const std::string& argument) {
-        const std::string relative = Utf8(path.lexically_relative(folder / "work"));
-        return relative == argument || relative.rfind(argument + "/", 0) == 0;
-      });
+      const bool named =
+          std::any_of(c.arguments.begin(), c.arguments.end(), [&](const std::string& argument) {
+            const std::string relative = Utf8(path.lexically_relative(folder / "work"));
+            return relative == argument || relative.rfind(argument + "/", 0) == 0;
+          });
       EXPECT_EQ(ReadBytes(path), named ? Mapped(original) : original) << path;
     }
-    const auto lines = Lines(run.errors);
-    EXPECT_EQ(lines.size(), c.repeats.size()) << run.errors;
-    for (const auto& repeat : c.repeats) {
-      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind(Prefix() + repeat + ": same file as ", 0) == 0 &&
-               line.find("; converted once") != std::string::npos;
-      })) << repeat << " not refused:\n"
-          << run.errors;
-    }
+    // Each repeat names the file's own earlier name, never another file that once had
+    // its identity (the system hands a removed file's number to the next new file).
+    std::vector<std::string> expected;
+    for (const auto& repeat : c.repeats)
+      expected.push_back(repeat + ": same file as " + repeat + "; converted once");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ErrorsWithout(run, Prefix()), expected);
   }
 }
 
@@ -204,11 +209,13 @@ TEST_F(EndecodeHostile, AFolderSwappedMidRunNeverRedirectsAWrite) {
     EXPECT_EQ(ReadBytes(folder / "victim" / "x9"), secret);
     EXPECT_EQ(ModeOf(folder / "victim" / "x9"), 0600u);
     std::vector<std::string> victimNames;
-    for (const auto& entry : fs::directory_iterator(folder / "victim")) victimNames.push_back(Utf8(entry.path()));
+    for (const auto& entry : fs::directory_iterator(folder / "victim"))
+      victimNames.push_back(Utf8(entry.path()));
     EXPECT_EQ(victimNames, std::vector<std::string>{P("victim/x9")}) << "written into root's folder";
     for (int i = 1; i <= 9; ++i) {
       const std::string name = "x" + std::to_string(i);
-      EXPECT_EQ(ReadBytes(folder / "shared" / "sub_old" / name), Mapped(text)) << "walked, not converted: " << name;
+      EXPECT_EQ(ReadBytes(folder / "shared" / "sub_old" / name), Mapped(text))
+          << "walked, not converted: " << name;
       if (!toLink) {
         EXPECT_EQ(ReadBytes(folder / "shared" / "sub" / name), text) << "not walked, converted";
       }
@@ -239,8 +246,8 @@ TEST_F(EndecodeHostile, AFileChangedByAnotherProgramMidRunIsLeftAsItIsAndReporte
 
   EXPECT_EQ(run.exitCode, 1);
   const std::string reason = ": changed while it was being converted; left as it is";
-  EXPECT_EQ(ErrorsWithout(run, Prefix()), (std::vector<std::string>{P("t/a0") + reason, P("t/a1") + reason,
-                                                                     P("t/a2") + reason}));
+  EXPECT_EQ(ErrorsWithout(run, Prefix()),
+            (std::vector<std::string>{P("t/a0") + reason, P("t/a1") + reason, P("t/a2") + reason}));
   EXPECT_EQ(ReadBytes(folder / "t" / "a0"), TextBytes("Hello world\nappended\n"));
   EXPECT_EQ(ReadBytes(folder / "t" / "a1"), old);
   EXPECT_EQ(ModeOf(folder / "t" / "a1"), 0600u) << "access widened again";
@@ -250,7 +257,8 @@ TEST_F(EndecodeHostile, AFileChangedByAnotherProgramMidRunIsLeftAsItIsAndReporte
 }
 
 // An ACL in the kernel's attribute form: entries of tag, permissions and id.
-std::vector<std::uint8_t> AclValue(std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+std::vector<std::uint8_t> AclValue(
+    std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
   std::vector<std::uint8_t> value{2, 0, 0, 0};  // version 2
   const auto put = [&](std::uint32_t number, int bytes) {
     for (int i = 0; i < bytes; ++i) value.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
@@ -279,7 +287,9 @@ TEST_F(EndecodeHostile, AReplacedFileKeepsExactlyItsAccessWhoeverConvertsIt) {
     mode_t mode;
   };
   const Case cases[] = {
-      {"no-acl", 65534, 65534, 0640}, {"group", 65534, 2000, 0640}, {"setuid", 65534, 65534, 04755},
+      {"no-acl", 65534, 65534, 0640},
+      {"group", 65534, 2000, 0640},
+      {"setuid", 65534, 65534, 04755},
       {"setgid", 65534, 65534, 02755},
   };
   for (const auto& c : cases) {
@@ -328,14 +338,16 @@ TEST_F(EndecodeHostile, WhatCannotBeKeptLeavesTheFileAsItWas) {
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(ErrorsWithout(run, Prefix()),
-            (std::vector<std::string>{P("d/marked") + ": Operation not permitted",
-                                      P("d/theirs") + ": its owner and group cannot be kept: Operation not permitted"}));
+            (std::vector<std::string>{
+                P("d/marked") + ": Operation not permitted",
+                P("d/theirs") + ": its owner and group cannot be kept: Operation not permitted"}));
   EXPECT_EQ(ReadBytes(folder / "d" / "theirs"), old);
   EXPECT_EQ(ReadBytes(folder / "d" / "marked"), old);
   char value[8] = {};
   EXPECT_EQ(getxattr(P("d/marked").c_str(), "security.velmoran-test", value, sizeof value), 1);
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder / "d")) names.push_back(Utf8(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder / "d"))
+    names.push_back(Utf8(entry.path().filename()));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"marked", "theirs"})) << "a temporary file was left";
 }
@@ -354,7 +366,8 @@ TEST_F(EndecodeHostile, AnAppendOnlyFolderIsRefusedAndGetsNothingNew) {
   const ProgramRun run = RunEndecode({"-i", P("a/f")});
 
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder / "a")) names.push_back(Utf8(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder / "a"))
+    names.push_back(Utf8(entry.path().filename()));
   ioctl(fd, FS_IOC_SETFLAGS, &flags);
   close(fd);
   EXPECT_EQ(run.exitCode, 1);
@@ -402,7 +415,8 @@ TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
 
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(ReadBytes(folder / "log"), TextBytes("earlier\nzyx\n"));
-    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{P("s1") + " -> " + name}) << "-v mixed into the data";
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{P("s1") + " -> " + name})
+        << "-v mixed into the data";
   }
   // Appending a file to itself would never end.
   ChildSetup itself;
