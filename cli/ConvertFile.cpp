@@ -1,8 +1,8 @@
 #include "ConvertFile.h"
 
 #include "FileAccess.h"
-#include "FileIdentity.h"
 #include "Options.h"
+#include "PathIdentity.h"
 #include "Platform.h"
 #include "StreamConversion.h"
 

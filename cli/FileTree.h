@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ConvertFile.h"
-#include "FileIdentity.h"
+#include "PathIdentity.h"
 
 struct FoundFile {
   std::string path;      // as it is opened (UTF-8)

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FileIdentity.h"
 #include "FileTree.h"
-#include "StatVersion.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 

@@ -9,10 +9,10 @@
 
 #include "CommandLine.h"
 #include "ConvertFile.h"
-#include "FileIdentity.h"
 #include "FileTree.h"
 #include "LinkRule.h"
 #include "OutputPath.h"
+#include "PathIdentity.h"
 #include "Platform.h"
 #include "QuoteName.h"
 #include "SeenFiles.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "FileIdentity.h"
+#include "PathIdentity.h"
 
 class SeenFiles {
  public:

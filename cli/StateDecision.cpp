@@ -1,5 +1,6 @@
 #include "StateDecision.h"
 
+#include "ByteBuffer.h"
 #include "EnDecode.h"
 #include "StreamConversion.h"
 
