@@ -108,10 +108,15 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
       Walk(std::make_shared<const FolderHandle>(opened), entryPath, inside, rules, found, failed);
       continue;
     }
-    FoundFile file{entryPath, inside, opened, true, IdentityFromStat(now), now.st_size, VersionFromStat(now),
-                   folder, name};
+    FoundFile file{.path = entryPath,
+                   .relative = inside,
+                   .inFolder = true,
+                   .identity = IdentityFromStat(now),
+                   .opened = {.handle = opened, .size = now.st_size, .version = VersionFromStat(now)},
+                   .folder = folder,
+                   .name = name};
     found(file);
-    if (file.handle >= 0) close(static_cast<int>(file.handle));
+    if (file.opened.handle >= 0) close(static_cast<int>(file.opened.handle));
   }
 }
 

@@ -3,6 +3,7 @@
 // 2 GiB and more and endless pipes are converted alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "FileAccess.h"
@@ -17,13 +18,31 @@ inline constexpr std::int32_t kStreamChunk = 1 << 21;
 // read, so that a 4 KiB file never costs a fresh 2 MiB page.
 std::int64_t StreamPiece(std::int64_t sourceSize);
 
-// Which end of a streamed conversion failed.
-enum class StreamFailure { None, Source, Destination };
+// Why a streamed conversion stopped short: which end failed (its Error() holds the reason),
+// or, when the rest was to be checked, a byte that converting would change.
+enum class StreamFailure { None, Source, Destination, Changes };
 
-// Reads source to its end, substitutes every byte and writes the result to destination,
-// one piece at a time, in a buffer that the process keeps for the next conversion.
-// Returns None once every byte has been handed to destination, or the end that failed,
-// whose Error() then holds the reason. Neither end is closed or committed here: the
-// caller decides, so that a failure leaves the destination's temporary file to be
-// discarded.
-StreamFailure EnDecodeStream(SourceFile& source, DestinationFile& destination);
+// Bytes already read from the start of a source (to decide its state), which a stream
+// takes first. They must lie at the start of the process buffer (ProcessBuffer), which
+// the rest then passes through.
+struct StreamStart {
+  std::uint8_t* data = nullptr;  // null: nothing read yet
+  std::size_t size = 0;
+  bool atEnd = false;  // they are all the source holds
+};
+
+// What a stream does with the bytes: convert them (or pass them as they are), and check
+// that converting would change none of them (the start changed nothing, and cannot speak
+// for the rest).
+struct StreamMode {
+  bool convert = true;
+  bool checkUnchanged = false;
+};
+
+// Reads source to its end (after start, if given), substitutes every byte (as mode says)
+// and writes the result to destination (null: only reads), one piece at a time, in the
+// buffer that the process keeps for the next conversion. Returns None once every byte has
+// been handed to destination. Neither end is closed or committed here: the caller
+// decides, so that a failure leaves the destination's temporary file to be discarded.
+StreamFailure EnDecodeStream(SourceFile& source, DestinationFile* destination, const StreamStart& start = {},
+                             StreamMode mode = {});

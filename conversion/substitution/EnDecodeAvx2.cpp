@@ -15,10 +15,10 @@ __attribute__((target("avx2"))) inline __m256i Substitute(__m256i v) {
   const __m256i high = InRange(v, 0xB0, 16);
   const __m256i lower = InRange(v, 0x61, 26);
   const __m256i upper = InRange(v, 0x41, 26);
-  const __m256i constant =
-      _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(high, _mm256_set1_epi8(0x6F)),
-                                      _mm256_and_si256(lower, _mm256_set1_epi8(static_cast<char>(0xDB)))),
-                      _mm256_and_si256(upper, _mm256_set1_epi8(static_cast<char>(0x9B))));
+  const __m256i constant = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(high, _mm256_set1_epi8(0x6F)),
+                      _mm256_and_si256(lower, _mm256_set1_epi8(static_cast<char>(0xDB)))),
+      _mm256_and_si256(upper, _mm256_set1_epi8(static_cast<char>(0x9B))));
   const __m256i mapped = _mm256_or_si256(_mm256_or_si256(high, lower), upper);
   return _mm256_blendv_epi8(v, _mm256_sub_epi8(constant, v), mapped);
 }

@@ -7,8 +7,8 @@
 namespace {
 
 // Replaces bytes of v in [low, low + count - 1] by constant - byte.
-__attribute__((target("avx512bw"))) inline __m512i Mirror(__m512i out, __m512i v, int low, int count,
-                                                          int constant) {
+__attribute__((target("avx512bw"))) inline __m512i Mirror(__m512i out, __m512i v, int low,
+                                                           int count, int constant) {
   const __m512i offset = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(low)));
   const __mmask64 inRange = _mm512_cmple_epu8_mask(offset, _mm512_set1_epi8(static_cast<char>(count - 1)));
   return _mm512_mask_sub_epi8(out, inRange, _mm512_set1_epi8(static_cast<char>(constant)), v);
