@@ -1,6 +1,7 @@
-// Raw byte file access for the conversions; one implementation per platform
-// (FileAccessPosix.cpp, FileAccessWin32.cpp). Paths are UTF-8. Every failing call
-// leaves the system's reason in Error().
+// Raw byte file access for the conversions, one implementation per platform: SourceFile
+// (SourceFile*.cpp), DestinationFile (DestinationFile*.cpp, DestinationCommit*.cpp) and
+// FolderHandle (FolderHandle*.cpp), each *Posix.cpp or *Win32.cpp. Paths are UTF-8. Every
+// failing call leaves the system's reason in Error().
 #pragma once
 
 #include <cstdint>

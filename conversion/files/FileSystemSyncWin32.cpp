@@ -1,7 +1,7 @@
 // Windows has no call that flushes one volume without administrator rights, so each
 // file's data is flushed by itself (FlushFileBuffers on its handle). The names need no
 // flush here: DestinationFile::PutInPlace returns only once the file it moved into place
-// has been flushed under its new name (FileAccessWin32.cpp, FlushInPlace), which is what
+// has been flushed under its new name (DestinationCommitWin32.cpp, FlushInPlace), which is what
 // brings the move to disk; the flush returned here after the moves has nothing left to do.
 #include <windows.h>
 

@@ -135,6 +135,22 @@ int Utf8Length(std::uint8_t lead) {
   return 0;
 }
 
+// The code point of the UTF-8 sequence of length bytes at data, as it is and converted
+// (the lead byte of a longer sequence is never changed). False if a continuation byte is
+// not one; changes is set if converting changes one.
+inline bool DecodeUtf8(const std::uint8_t* data, int length, std::uint32_t& codePoint,
+                       std::uint32_t& converted, bool& changes) {
+  codePoint = converted = data[0] & (0x7Fu >> length);
+  for (int k = 1; k < length; ++k) {
+    const std::uint8_t next = data[k];
+    if ((next & 0xC0) != 0x80) return false;
+    changes = changes || EnDecodeChanges(next);
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+    converted = (converted << 6) | (EnDecodeByte(next) & 0x3Fu);
+  }
+  return true;
+}
+
 // Weighs text read as UTF-8. Returns false at the first byte that is not UTF-8; a
 // sequence cut off by the end of the data ends it.
 bool WeighUtf8(const std::uint8_t* data, std::size_t size, bool stopEarly, StateEvidence& evidence) {
@@ -155,15 +171,8 @@ bool WeighUtf8(const std::uint8_t* data, std::size_t size, bool stopEarly, State
       ++i;
     } else {
       if (i + length > size) break;
-      std::uint32_t codePoint = byte & (0x7Fu >> length);
-      std::uint32_t converted = codePoint;
-      for (int k = 1; k < length; ++k) {
-        const std::uint8_t next = data[i + k];
-        if ((next & 0xC0) != 0x80) return false;
-        changes = changes || EnDecodeChanges(next);
-        codePoint = (codePoint << 6) | (next & 0x3Fu);
-        converted = (converted << 6) | (EnDecodeByte(next) & 0x3Fu);
-      }
+      std::uint32_t codePoint, converted;
+      if (!DecodeUtf8(data + i, length, codePoint, converted, changes)) return false;
       scale.AddLetter(before, kNotALetter);
       before = kNotALetter;
       scale.AddSyllable(UnicodeCost(codePoint), UnicodeCost(converted));
