@@ -1,5 +1,7 @@
 #include "StateDecision.h"
 
+#include <algorithm>
+
 #include "ByteBuffer.h"
 
 namespace {
@@ -12,9 +14,12 @@ static_assert(kStateDetectionLimit <= kStreamChunk, "the start must fit the stre
 }  // namespace
 
 bool StateDecision::Read(SourceFile& source) {
-  // The buffer the stream goes on in: the start is read once, and never copied.
-  start_ = {ProcessBuffer(kStreamChunk), 0, false};
-  for (const std::size_t wanted : {kFirstLook, kStateDetectionLimit}) {
+  // The buffer a plain conversion reads this source in (StreamPiece: a small file whole),
+  // which the stream goes on in: the start is read once, and never copied.
+  const auto capacity = static_cast<std::size_t>(StreamPiece(source.Size()));
+  start_ = {ProcessBuffer(static_cast<std::int64_t>(capacity)), 0, false};
+  for (std::size_t wanted : {kFirstLook, kStateDetectionLimit}) {
+    wanted = std::min(wanted, capacity);
     const std::int64_t got =
         source.Read(start_.data + start_.size, static_cast<std::int64_t>(wanted - start_.size));
     if (got < 0) return false;
