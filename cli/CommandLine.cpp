@@ -69,34 +69,54 @@ std::string CheckCombination(const Options& options) {
   return {};
 }
 
+// What the command line says besides Options: the forms asked for and the --to state.
+struct Flags {
+  bool inPlace = false;
+  bool check = false;
+  std::string target;
+  CLI::Option* folder = nullptr;  // -o, counted
+  CLI::Option* to = nullptr;      // --to, counted
+};
+
+// Declares the options and the paths, to be read into options and flags.
+void Declare(CLI::App& app, Options& options, Flags& flags) {
+  app.allow_windows_style_options(false);  // '/' starts a path, never an option
+  app.set_version_flag("--version", std::string(kProgramName) + " " + VELMORAN_VERSION);
+  app.add_flag("-i,--in-place", flags.inPlace, "Convert each FILE in place");
+  flags.folder = app.add_option("-o,--output-dir", options.outputFolder,
+                                "Write each SOURCE converted into DIR, under its own name")
+                     ->option_text("DIR");
+  app.add_flag("-r,--recursive", options.recursive,
+               "With -i, -o or --check: the files in folders and their subfolders");
+  app.add_flag("-v,--verbose", options.verbose, "Name each file converted (with --to: and what was done)");
+  app.add_flag("--check", flags.check,
+               "Print for each PATH whether it is plain, encoded, same, unsure or binary; convert nothing");
+  flags.to = app.add_option("--to", flags.target, "Convert only files not already in STATE: plain or encoded")
+                 ->option_text("STATE")
+                 ->check(CLI::IsMember({"plain", "encoded"}));
+  app.add_option("paths", options.paths, "SOURCE DEST, or the files for -i or -o")->option_text("PATH...");
+  app.formatter(std::make_shared<HelpFormatter>());
+}
+
+// Sets the mode and the target state from flags; the problem, or "".
+std::string Apply(const Flags& flags, Options& options) {
+  const bool folder = flags.folder->count() > 0;
+  if (flags.inPlace && folder) return "-i and -o cannot be combined";
+  if (flags.check && (flags.inPlace || folder)) return "--check converts nothing: no -i or -o";
+  if (folder) options.mode = Mode::IntoFolder;
+  if (flags.inPlace) options.mode = Mode::InPlace;
+  if (flags.check) options.mode = Mode::Check;
+  if (flags.to->count() > 0) options.target = flags.target == "plain" ? TextState::Plain : TextState::Encoded;
+  return CheckCombination(options);
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
-  Options& options = parsed.options;
-  bool inPlace = false;
-  bool check = false;
-  std::string target;
-
+  Flags flags;
   CLI::App app(kDescription, kProgramName);
-  app.allow_windows_style_options(false);  // '/' starts a path, never an option
-  app.set_version_flag("--version", std::string(kProgramName) + " " + VELMORAN_VERSION);
-  app.add_flag("-i,--in-place", inPlace, "Convert each FILE in place");
-  CLI::Option* folder = app.add_option("-o,--output-dir", options.outputFolder,
-                                       "Write each SOURCE converted into DIR, under its own name")
-                            ->option_text("DIR");
-  app.add_flag("-r,--recursive", options.recursive,
-               "With -i, -o or --check: the files in folders and their subfolders");
-  app.add_flag("-v,--verbose", options.verbose, "Name each file converted (with --to: and what was done)");
-  app.add_flag("--check", check,
-               "Print for each PATH whether it is plain, encoded, same, unsure or binary; convert nothing");
-  CLI::Option* to =
-      app.add_option("--to", target, "Convert only files not already in STATE: plain or encoded")
-          ->option_text("STATE")
-          ->check(CLI::IsMember({"plain", "encoded"}));
-  app.add_option("paths", options.paths, "SOURCE DEST, or the files for -i or -o")->option_text("PATH...");
-  app.formatter(std::make_shared<HelpFormatter>());
-
+  Declare(app, parsed.options, flags);
   std::vector<const char*> argv;
   for (const auto& argument : arguments) argv.push_back(argument.c_str());
   try {
@@ -108,13 +128,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   } catch (const CLI::ParseError& error) {
     return UsageError(error.what());
   }
-
-  if (inPlace && folder->count() > 0) return UsageError("-i and -o cannot be combined");
-  if (check && (inPlace || folder->count() > 0)) return UsageError("--check converts nothing: no -i or -o");
-  if (folder->count() > 0) options.mode = Mode::IntoFolder;
-  if (inPlace) options.mode = Mode::InPlace;
-  if (check) options.mode = Mode::Check;
-  if (to->count() > 0) options.target = target == "plain" ? TextState::Plain : TextState::Encoded;
-  if (const std::string problem = CheckCombination(options); !problem.empty()) return UsageError(problem);
+  if (const std::string problem = Apply(flags, parsed.options); !problem.empty()) return UsageError(problem);
   return parsed;
 }

@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "Options.h"
-
-// The exit statuses of the program.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  // some file could not be converted
-inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+#include "Report.h"  // the exit statuses
 
 struct ParsedCommandLine {
   Options options;

@@ -1,33 +1,28 @@
 #include "ConvertFile.h"
 
 #include "FileAccess.h"
-#include "FileIdentity.h"
 #include "Options.h"
+#include "PathIdentity.h"
 #include "Platform.h"
 #include "StreamConversion.h"
-
-std::string SourceName(const std::string& source) {
-  return source == kStandardStream ? "standard input" : source;
-}
-
-std::string DestinationName(const std::string& destination) {
-  return destination == kStandardStream ? "standard output" : destination;
-}
 
 namespace {
 
 // The reason the output descriptor (standard output, or the one the destination names)
-// must not take the source's bytes, or "".
-std::string OutputRefusal(const ConversionJob& job, std::optional<int> descriptor) {
+// must not take the source's bytes.
+std::optional<Failure> OutputRefusal(const ConversionJob& job, std::optional<int> descriptor) {
+  if (job.destination != kStandardStream && !descriptor) return std::nullopt;
+  const auto refused = [&](const char* reason) { return Failure{job.destination, reason}; };
   const bool standard = !descriptor || *descriptor == 1;
-  if (standard && StandardOutputClosed()) return "standard output is closed";
+  if (standard && StandardOutputClosed()) return refused("standard output is closed");
   const auto output = standard ? IdentityOfStandardOutput() : IdentityOfHandle(*descriptor);
-  if (!standard && !output) return "Bad file descriptor";
-  if (!output) return {};
+  if (!standard && !output) return refused("Bad file descriptor");
+  if (!output) return std::nullopt;
   const auto input = job.source == kStandardStream ? IdentityOfStandardInput()
                      : job.opened.handle != -1     ? IdentityOfHandle(job.opened.handle)
                                                    : IdentityOf(job.source);
-  return SameStreamFile(output, input) ? "input file is output file" : "";
+  if (SameStreamFile(output, input)) return refused("input file is output file");
+  return std::nullopt;
 }
 
 // Windows takes some names for devices in any folder (nul.txt): such a source is never
@@ -43,14 +38,18 @@ std::optional<Failure> DeviceRefusal(const ConversionJob& job) {
   return std::nullopt;
 }
 
-// Opens the job's source, unless it came open (taken over already). Nothing, or why not.
-std::optional<Failure> OpenSource(const ConversionJob& job, SourceFile& source) {
-  if (job.opened.handle != -1) return std::nullopt;
-  if (job.source == kStandardStream) {
-    source.OpenStandardInput();
-    return std::nullopt;
-  }
-  if (!source.Open(job.source)) return Failure{job.source, source.Error()};
+// Opens the job's source, once the destination passes its checks. A source that takes no
+// new descriptor (open already, or standard input) is opened first, so that it is closed
+// whatever follows; a file only after the checks, as it could take the number of a
+// descriptor that the destination names.
+std::optional<Failure> OpenChecked(const ConversionJob& job, std::optional<int> descriptor,
+                                   SourceFile& source) {
+  const bool takesDescriptor = job.opened.handle == -1 && job.source != kStandardStream;
+  if (!takesDescriptor)
+    if (auto failure = OpenSource(job.source, job.opened, source)) return failure;
+  if (auto failure = DeviceRefusal(job)) return failure;
+  if (auto failure = OutputRefusal(job, descriptor)) return failure;
+  if (takesDescriptor) return OpenSource(job.source, job.opened, source);
   return std::nullopt;
 }
 
@@ -67,55 +66,43 @@ bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, De
 
 bool InPlace(const ConversionJob& job) { return job.source == job.destination && job.source != kStandardStream; }
 
-// With --to: decides the source's state from its start. Sets action; leaves a file that
-// is converted onto itself and already in the asked state untouched (untouched set).
-std::optional<Failure> Decide(const ConversionJob& job, SourceFile& source, StateDecision& decision,
-                              StateRequest& request, StateAction& action, bool& untouched) {
-  const std::string name = SourceName(job.source);
-  if (!decision.Read(source)) return Failure{name, source.Error()};
-  action = decision.ActionFor(request.target);
-  if (action == StateAction::Refuse) return Failure{name, kCannotTellReason};
-  request.done = StateDecision::Done(action, decision.State(), request.target, InPlace(job),
-                                     job.destination == kStandardStream);
-  if (!InPlace(job) || action != StateAction::Keep) return std::nullopt;
-  // Left untouched; only a start with nothing to convert needs the rest read, to see that
-  // it has nothing either.
-  untouched = true;
-  if (decision.State() != TextState::Same) return std::nullopt;
-  switch (decision.Finish(source, nullptr, false)) {
-    case StateDecision::Outcome::CannotTell:
-      return Failure{name, kCannotTellReason};
-    case StateDecision::Outcome::SourceFailed:
-      return Failure{name, source.Error()};
-    default:
-      return std::nullopt;
-  }
-}
-
-// Streams the source into the destination: converted, or as it is where --to keeps it.
-std::optional<Failure> Stream(const ConversionJob& job, SourceFile& source, DestinationFile& destination,
-                              StateDecision* decision, StateAction action) {
-  if (decision) {
-    switch (decision->Finish(source, &destination, action == StateAction::Convert)) {
-      case StateDecision::Outcome::SourceFailed:
-        return Failure{SourceName(job.source), source.Error()};
-      case StateDecision::Outcome::DestinationFailed:
-        return Failure{DestinationName(job.destination), destination.Error()};
-      case StateDecision::Outcome::CannotTell:
-        return Failure{SourceName(job.source), kCannotTellReason};
-      case StateDecision::Outcome::Done:
-        return std::nullopt;
-    }
-  }
-  switch (EnDecodeStream(source, destination)) {
+// Names the end of a stream that failed.
+std::optional<Failure> StreamOutcome(StreamFailure failure, const ConversionJob& job,
+                                     const SourceFile& source, const DestinationFile* destination) {
+  switch (failure) {
     case StreamFailure::Source:
       return Failure{SourceName(job.source), source.Error()};
     case StreamFailure::Destination:
-      return Failure{DestinationName(job.destination), destination.Error()};
+      return Failure{DestinationName(job.destination), destination->Error()};
+    case StreamFailure::Changes:
+      return Failure{SourceName(job.source), kCannotTellReason};
     case StreamFailure::None:
       break;
   }
   return std::nullopt;
+}
+
+// What --to decided for one source.
+struct Decided {
+  std::optional<Failure> failure;
+  StateAction action = StateAction::Convert;
+  bool untouched = false;  // a file converted onto itself, left as it is
+};
+
+// With --to: decides the source's state from its start, and says what was done. A file
+// converted onto itself and already in the asked state is left untouched; only a start
+// with nothing to convert needs the rest read, to see that it has nothing either.
+Decided Decide(const ConversionJob& job, SourceFile& source, StateDecision& decision, StateRequest& request) {
+  const std::string name = SourceName(job.source);
+  if (!decision.Read(source)) return {Failure{name, source.Error()}};
+  const StateAction action = decision.ActionFor(request.target);
+  if (action == StateAction::Refuse) return {Failure{name, kCannotTellReason}};
+  request.done = StateDecision::Done(action, decision.State(), request.target, InPlace(job),
+                                     job.destination == kStandardStream);
+  if (!InPlace(job) || action != StateAction::Keep) return {std::nullopt, action};
+  if (decision.State() != TextState::Same) return {std::nullopt, action, true};
+  const StreamFailure checked = EnDecodeStream(source, nullptr, decision.Start(), decision.Mode(action));
+  return {StreamOutcome(checked, job, source, nullptr), action, true};
 }
 
 struct Uncommitted {
@@ -127,30 +114,25 @@ struct Uncommitted {
 // in place. On failure the destination's temporary file goes when it is destroyed.
 Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destination, StateRequest* request) {
   SourceFile source;
-  if (job.opened.handle != -1) source.Adopt(job.opened.handle, job.opened.size, job.opened.version);
-  if (job.source == kStandardStream && StandardInputClosed())
-    return {Failure{kStandardStream, "standard input is closed"}};
-  if (auto failure = DeviceRefusal(job)) return {failure};
-  // Checked before the source is opened, which might take a descriptor's number.
+  // Asked before the source is opened, which might take a descriptor's number.
   const auto descriptor = DescriptorNamedBy(job.destination);
-  if (job.destination == kStandardStream || descriptor) {
-    if (const std::string refusal = OutputRefusal(job, descriptor); !refusal.empty())
-      return {Failure{job.destination, refusal}};
-  }
-  if (auto failure = OpenSource(job, source)) return {failure};
+  if (auto failure = OpenChecked(job, descriptor, source)) return {failure};
   StateDecision decision;
-  StateAction action = StateAction::Convert;
-  bool untouched = false;
+  Decided decided;
   if (request) {
-    if (auto failure = Decide(job, source, decision, *request, action, untouched)) return {failure};
-    if (untouched) return {std::nullopt, true};
+    decided = Decide(job, source, decision, *request);
+    if (decided.failure || decided.untouched) return {decided.failure, decided.untouched};
   }
   if (!OpenDestination(job, descriptor, destination))
     return {Failure{DestinationName(job.destination), destination.Error()}};
   // A file converted onto itself is replaced only while it is still what was read.
   if (InPlace(job))
     if (const auto version = source.Version()) destination.ExpectUnchanged(*version);
-  if (auto failure = Stream(job, source, destination, request ? &decision : nullptr, action)) return {failure};
+  const StreamStart start = request ? decision.Start() : StreamStart{};
+  const StreamMode mode = request ? decision.Mode(decided.action) : StreamMode{};
+  if (auto failure =
+          StreamOutcome(EnDecodeStream(source, &destination, start, mode), job, source, &destination))
+    return {failure};
   // Windows replaces a file only once nobody has it open, and the source may be it.
   source.Close();
   return {};

@@ -1,27 +1,14 @@
 // Converting one source into one destination, either of them possibly a standard stream.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "DurableBatch.h"
+#include "OpenSource.h"
+#include "Report.h"
 #include "StateDecision.h"
-
-// A path that could not be converted, and the system's reason.
-struct Failure {
-  std::string path;
-  std::string reason;
-};
-
-// A source the caller has opened already (FoundFile): its descriptor (a HANDLE on
-// Windows), -1 for none, its size when known, -1 otherwise, and what it was when opened.
-struct OpenedSource {
-  std::intptr_t handle = -1;
-  std::int64_t size = -1;
-  std::optional<FileVersion> version;
-};
 
 // One conversion: source ("-": standard input) into destination ("-": standard output).
 struct ConversionJob {
@@ -36,10 +23,6 @@ struct ConversionJob {
   // Whether a destination path that is a symbolic link may be followed (or is refused).
   bool followDestinationLink = true;
 };
-
-// How a path appears in messages: "-" is named as the stream it stands for.
-std::string SourceName(const std::string& source);
-std::string DestinationName(const std::string& destination);
 
 // Streams the job's source through the substitution into its destination. A file
 // destination is replaced only once all of its new content is on disk, so on failure it

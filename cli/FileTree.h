@@ -1,25 +1,25 @@
 // Finding the files that a path on the command line names.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "ConvertFile.h"
-#include "FileIdentity.h"
+#include "FileAccess.h"
+#include "OpenSource.h"
+#include "PathIdentity.h"
+#include "Report.h"
 
 struct FoundFile {
   std::string path;      // as it is opened (UTF-8)
   std::string relative;  // the name it goes under in an output folder, '/'-separated
-  // Found inside a folder: already opened for reading, without following a link, and
-  // checked to be a regular file (POSIX; a descriptor the callee may take over by setting
-  // -1). Otherwise -1, and the file is opened by its path.
-  std::intptr_t handle = -1;
   bool inFolder = false;
   std::optional<FileIdentity> identity;
-  std::int64_t size = -1;  // with a handle: the size it was opened at
-  std::optional<FileVersion> version;  // with a handle: what it was when opened
+  // Found inside a folder (POSIX): already opened for reading, without following a link,
+  // and checked to be a regular file, with its size and what it was when opened; the
+  // callee may take the handle over (leaving -1 here). Otherwise the handle is -1, and the
+  // file is opened by its path.
+  OpenedSource opened;
   // With a handle (POSIX): the folder the walk opened it in, held for as long as a
   // destination there needs it, and the file's name in it.
   SharedFolder folder;

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FileIdentity.h"
 #include "FileTree.h"
-#include "StatVersion.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 
@@ -65,6 +65,33 @@ mode_t ListedType(unsigned char type) {
   }
 }
 
+// The type of the entry name in the folder fd (S_IFREG, S_IFDIR, ...): most file systems
+// give it in the listing; the others are asked. 0 with errno when it cannot be had.
+mode_t EntryType(int fd, const std::string& name, unsigned char listedType) {
+  if (const mode_t type = ListedType(listedType); type != 0) return type;
+  struct stat info;
+  if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return info.st_mode & S_IFMT;
+}
+
+// Opens the regular file or folder name in the folder fd without following a link, and
+// checks that what was opened is still of that type (now: what it is) and is not the
+// skipped folder. -1 for an entry to pass over; -2 with errno for one that failed.
+int OpenEntry(int fd, const std::string& name, mode_t type, const WalkRules& rules, struct stat& now) {
+  // A regular file is opened without waiting, should a pipe have taken its place; the
+  // flag changes nothing for reading a regular file, so it stays.
+  const int flags = type == S_IFDIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
+  const int opened = openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  // Swapped for a link or a special file since the listing: passed over like one.
+  if (opened < 0) return errno == ELOOP || errno == ENOTDIR || errno == ENXIO ? -1 : -2;
+  if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != type ||
+      (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now))) {
+    close(opened);
+    return -1;
+  }
+  return opened;
+}
+
 void Walk(const SharedFolder& folder, const std::string& path, const std::string& relative,
           const WalkRules& rules, const std::function<void(FoundFile&)>& found,
           const std::function<void(const Failure&)>& failed) {
@@ -77,41 +104,27 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
       continue;
     }
     const std::string entryPath = Join(path, name);
-    // Most file systems give the type in the listing; the others are asked.
-    mode_t type = ListedType(listedType);
-    if (type == 0) {
-      struct stat info;
-      if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        failed({entryPath, std::strerror(errno)});
-        continue;
-      }
-      type = info.st_mode & S_IFMT;
-    }
+    const mode_t type = EntryType(fd, name, listedType);
+    if (type == 0) failed({entryPath, std::strerror(errno)});
     if (type != S_IFDIR && type != S_IFREG) continue;
-    // A regular file is opened without waiting, should a pipe have taken its place; the
-    // flag changes nothing for reading a regular file, so it stays.
-    const int flags = type == S_IFDIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
-    const int opened = openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0) {
-      // Swapped for a link or a special file since the listing: passed over like one.
-      if (errno != ELOOP && errno != ENOTDIR && errno != ENXIO) failed({entryPath, std::strerror(errno)});
-      continue;
-    }
     struct stat now;
-    if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != type ||
-        (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now))) {
-      close(opened);
-      continue;
-    }
+    const int opened = OpenEntry(fd, name, type, rules, now);
+    if (opened == -2) failed({entryPath, std::strerror(errno)});
+    if (opened < 0) continue;
     const std::string inside = relative + "/" + name;
     if (S_ISDIR(now.st_mode)) {
       Walk(std::make_shared<const FolderHandle>(opened), entryPath, inside, rules, found, failed);
       continue;
     }
-    FoundFile file{entryPath, inside, opened, true, IdentityFromStat(now), now.st_size, VersionFromStat(now),
-                   folder, name};
+    FoundFile file{.path = entryPath,
+                   .relative = inside,
+                   .inFolder = true,
+                   .identity = IdentityFromStat(now),
+                   .opened = {.handle = opened, .size = now.st_size, .version = VersionFromStat(now)},
+                   .folder = folder,
+                   .name = name};
     found(file);
-    if (file.handle >= 0) close(static_cast<int>(file.handle));
+    if (file.opened.handle >= 0) close(static_cast<int>(file.opened.handle));
   }
 }
 

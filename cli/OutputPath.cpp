@@ -28,31 +28,20 @@ Extended TakeExtendedPrefix(std::string& path) {
   return {};
 }
 
-// The path from folder to folder joined with relative, lexically; empty when there is none.
-// output keeps folder's extended-length prefix, if any.
-fs::path Inside(std::string folder, const std::string& relative, fs::path& output) {
-  const Extended extended = TakeExtendedPrefix(folder);
-  const fs::path base = FromUtf8(folder).lexically_normal();
-  output = (base / FromUtf8(relative)).lexically_normal();
+}  // namespace
+
+OutputPlace PlaceOutput(const std::string& folder, const std::string& relative) {
+  std::string plain = folder;
+  const Extended extended = TakeExtendedPrefix(plain);
+  const fs::path base = FromUtf8(plain).lexically_normal();
+  fs::path output = (base / FromUtf8(relative)).lexically_normal();
   const fs::path inside = output.lexically_relative(base);
   if (!extended.prefix.empty())
     output = FromUtf8(extended.prefix + Utf8(output.make_preferred()).substr(extended.drop));
-  return inside;
-}
-
-}  // namespace
-
-std::optional<fs::path> OutputPath(const std::string& folder, const std::string& relative) {
-  fs::path output;
-  const fs::path inside = Inside(folder, relative, output);
-  if (inside.empty() || inside == "." || *inside.begin() == "..") return std::nullopt;
-  return output.make_preferred();
-}
-
-bool LiesOutside(const std::string& folder, const std::string& relative) {
-  fs::path output;
-  const fs::path inside = Inside(folder, relative, output);
-  return inside.empty() || *inside.begin() == "..";
+  const Placement placement = inside.empty() || *inside.begin() == ".." ? Placement::Outside
+                              : inside == "."                           ? Placement::Folder
+                                                                        : Placement::Inside;
+  return {output.make_preferred(), placement};
 }
 
 bool IsInside(std::string path, std::string folder) {

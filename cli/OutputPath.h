@@ -2,15 +2,19 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
-// folder joined with relative ('/'-separated), lexically normalised; nothing when the
-// result lies outside folder or is folder itself ("..", an absolute name).
-std::optional<std::filesystem::path> OutputPath(const std::string& folder, const std::string& relative);
+// Where a name joined to the output folder lies.
+enum class Placement { Inside, Folder, Outside };
 
-// Whether folder joined with relative lies outside folder (it may be folder itself).
-bool LiesOutside(const std::string& folder, const std::string& relative);
+struct OutputPlace {
+  std::filesystem::path path;  // the joined path, normalised, with the folder's own form
+  Placement placement;
+};
+
+// folder joined with relative ('/'-separated), lexically normalised, and where that lies:
+// inside folder, folder itself, or outside it ("..", an absolute name).
+OutputPlace PlaceOutput(const std::string& folder, const std::string& relative);
 
 // Whether path, once links are resolved, is folder or lies inside it.
 bool IsInside(std::string path, std::string folder);

@@ -3,8 +3,9 @@
 
 #include "Options.h"
 
-// Converts every file that options name, going on past failures. Each failure is one line
+// Carries out options: with --check, prints each file's state (StateCheck.h); otherwise
+// converts every file that options name, going on past failures. Each failure is one line
 // "velmoran-endecode: PATH: reason" on standard error; with verbose, each file converted
 // is one line "SOURCE -> DEST" (on standard error when the data goes to standard output).
-// Returns kExitSuccess when everything was converted, kExitFailure otherwise.
+// Returns kExitSuccess when everything was converted (or checked), kExitFailure otherwise.
 int Run(const Options& options);

@@ -1,28 +1,32 @@
 #include "StateDecision.h"
 
-#include "EnDecode.h"
-#include "StreamConversion.h"
+#include <algorithm>
+
+#include "ByteBuffer.h"
 
 namespace {
 
 // Most files are decided from their first 64 KiB; only those that are not are read on,
 // up to the limit the decision looks at.
 constexpr std::size_t kFirstLook = std::size_t{64} << 10;
+static_assert(kStateDetectionLimit <= kStreamChunk, "the start must fit the stream's buffer");
 
 }  // namespace
 
 bool StateDecision::Read(SourceFile& source) {
-  start_.clear();
-  atEnd_ = false;
-  for (const std::size_t wanted : {kFirstLook, kStateDetectionLimit}) {
-    const std::size_t had = start_.size();
-    start_.resize(wanted);
-    const std::int64_t got = source.Read(start_.data() + had, static_cast<std::int64_t>(wanted - had));
+  // The buffer a plain conversion reads this source in (StreamPiece: a small file whole),
+  // which the stream goes on in: the start is read once, and never copied.
+  const auto capacity = static_cast<std::size_t>(StreamPiece(source.Size()));
+  start_ = {ProcessBuffer(static_cast<std::int64_t>(capacity)), 0, false};
+  for (std::size_t wanted : {kFirstLook, kStateDetectionLimit}) {
+    wanted = std::min(wanted, capacity);
+    const std::int64_t got =
+        source.Read(start_.data + start_.size, static_cast<std::int64_t>(wanted - start_.size));
     if (got < 0) return false;
-    start_.resize(had + static_cast<std::size_t>(got));
-    atEnd_ = start_.size() < wanted;
-    state_ = DetectState(start_.data(), start_.size());
-    if (atEnd_ || (state_ != TextState::Unsure && state_ != TextState::Same)) break;
+    start_.size += static_cast<std::size_t>(got);
+    start_.atEnd = start_.size < wanted;
+    state_ = DetectState(start_.data, start_.size);
+    if (start_.atEnd || (state_ != TextState::Unsure && state_ != TextState::Same)) break;
   }
   return true;
 }
@@ -30,11 +34,11 @@ bool StateDecision::Read(SourceFile& source) {
 bool StateDecision::WholeState(SourceFile& source, TextState& state) {
   if (!Read(source)) return false;
   state = state_;
-  if (state_ != TextState::Same || atEnd_) return true;
-  switch (Finish(source, nullptr, false)) {
-    case Outcome::SourceFailed:
+  if (state_ != TextState::Same || start_.atEnd) return true;
+  switch (EnDecodeStream(source, nullptr, start_, Mode(StateAction::Keep))) {
+    case StreamFailure::Source:
       return false;
-    case Outcome::CannotTell:
+    case StreamFailure::Changes:
       state = TextState::Unsure;
       return true;
     default:
@@ -47,28 +51,6 @@ StateAction StateDecision::ActionFor(TextState target) const {
   // A binary file (a program, a font) is never text to convert.
   if (state_ == TextState::Same || state_ == TextState::Binary || state_ == target) return StateAction::Keep;
   return StateAction::Convert;
-}
-
-StateDecision::Outcome StateDecision::Finish(SourceFile& source, DestinationFile* destination, bool convert) {
-  // The start changed nothing but cannot speak for what follows.
-  const bool checkRest = state_ == TextState::Same;
-  // The start first, then the rest in the process's own buffer, as a plain conversion reads it.
-  std::uint8_t* chunk = start_.data();
-  std::size_t size = start_.size();
-  bool atEnd = atEnd_;
-  for (;;) {
-    if (checkRest && ConversionChangesAnything(chunk, size)) return Outcome::CannotTell;
-    if (convert) EnDecodeBuffer(chunk, static_cast<std::int32_t>(size));
-    if (destination && size > 0 && !destination->Write(chunk, static_cast<std::int64_t>(size)))
-      return Outcome::DestinationFailed;
-    if (atEnd) return Outcome::Done;
-    chunk = ProcessBuffer(kStreamChunk);
-    const std::int64_t got = source.Read(chunk, kStreamChunk);
-    if (got < 0) return Outcome::SourceFailed;
-    size = static_cast<std::size_t>(got);
-    // A short read is the end of the data (SourceFile::Read).
-    atEnd = got < kStreamChunk;
-  }
 }
 
 std::string StateDecision::Done(StateAction action, TextState state, TextState target, bool inPlace,

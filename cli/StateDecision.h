@@ -1,12 +1,13 @@
 // --check and --to: deciding from the start of a file whether it is plain or encoded, and
-// converting it, copying it or leaving it according to the state asked for.
+// what that means for a conversion to the state asked for. The decision only reads;
+// EnDecodeStream (StreamConversion.h) then takes the start it read and the rest.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "FileAccess.h"
+#include "StreamConversion.h"
 #include "TextState.h"
 
 // The reason given for a file whose state cannot be told.
@@ -21,7 +22,7 @@ struct StateRequest {
 // What a file's state means for a conversion to a target state.
 enum class StateAction { Convert, Keep, Refuse };
 
-// The start of a source, read to decide its state; then the rest, streamed after it.
+// The start of a source, read into the process buffer (ProcessBuffer) to decide its state.
 class StateDecision {
  public:
   // Reads the start of source and decides. False when reading fails (source.Error()).
@@ -35,18 +36,20 @@ class StateDecision {
   TextState State() const { return state_; }
   StateAction ActionFor(TextState target) const;
 
-  enum class Outcome { Done, SourceFailed, DestinationFailed, CannotTell };
-  // Writes the start and then the rest of source to destination, converted or as they
-  // are; with no destination, only reads the rest. A kept source whose start changes
-  // nothing is checked to change nothing further on (CannotTell otherwise).
-  Outcome Finish(SourceFile& source, DestinationFile* destination, bool convert);
+  // The start that was read, for EnDecodeStream; valid until the process buffer is used
+  // for anything else.
+  StreamStart Start() const { return start_; }
+  // How the start and the rest are streamed: converted or as they are; and, when the start
+  // changed nothing, checked to change nothing further on (it cannot speak for the rest).
+  StreamMode Mode(StateAction action) const {
+    return {action == StateAction::Convert, state_ == TextState::Same};
+  }
 
   // What was done, in the words -v prints.
   static std::string Done(StateAction action, TextState state, TextState target, bool inPlace,
                           bool toStandardOutput);
 
  private:
-  std::vector<std::uint8_t> start_;
-  bool atEnd_ = false;
+  StreamStart start_;
   TextState state_ = TextState::Unsure;
 };

@@ -2,6 +2,7 @@
 // CommandLine.cpp for its options.
 #include "CommandLine.h"
 #include "Platform.h"
+#include "Report.h"
 #include "Run.h"
 
 int main(int argc, char** argv) {
@@ -11,8 +12,9 @@ int main(int argc, char** argv) {
     const bool usageError = parsed.exitStatus == kExitUsage;
     const std::string reason = WriteText(usageError ? TextStream::Error : TextStream::Output, parsed.text);
     if (!reason.empty() && !usageError) {
-      WriteText(TextStream::Error, std::string(kProgramName) + ": standard output: " + reason + "\n");
-      return kExitFailure;
+      Report report;
+      report.Fail({"standard output", reason});
+      return report.ExitStatus();
     }
     return parsed.exitStatus;
   }

@@ -12,7 +12,7 @@
 namespace vcl::win32 {
 
 // UTF-8 to the wide API's UTF-16 and back, on vcl's own portable conversion (Text.h),
-// which the model needs anyway. conversion/WindowsText.h holds a pair for the file access
+// which the model needs anyway. conversion/files/WindowsText.h holds a pair for the file access
 // and the console program; vcl does not depend on conversion, so it does not use that one.
 std::wstring Wide(const std::string& text);
 std::string Narrow(const wchar_t* text, std::size_t length);

@@ -1,0 +1,230 @@
+// Windows: replacing a destination through the wide API, so that any file name works
+// whatever the system's code page. WriteFile moves raw bytes: no text-mode translation.
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <optional>
+
+#include "FileAccess.h"
+#include "HandleWin32.h"
+#include "TemporaryName.h"
+#include "WindowsText.h"
+
+namespace {
+
+// The folder part of path, ready to have a name appended: "" for a name in the current
+// folder, "C:" for one in drive C:'s current folder ("." would make "..NAME").
+std::wstring Folder(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/:");
+  if (slash == std::wstring::npos) return L"";
+  return path.substr(0, slash + 1);
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The path without Windows' extended-length prefix: "\\?\C:\d" as "C:\d", and
+// "\\?\UNC\host\share" as "\\host\share".
+std::wstring WithoutExtendedPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+// The file that an existing path finally names, links followed, read from the open file
+// (so also a link that the system shows as a plain file: Wine shows a Linux link so). The
+// path itself for a device or pipe; "" with GetLastError set when a file's cannot be had.
+std::wstring FinalPath(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return path;
+  }
+  std::wstring final(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(length == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
+  if (length == 0 || length >= final.size()) return {};
+  final.resize(length);
+  return final;
+}
+
+// Whether path is the file final itself, rather than a link to it.
+bool IsFinalPath(const std::wstring& path, const std::wstring& final) {
+  std::wstring full(32768, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return false;
+  full.resize(length);
+  return CompareStringOrdinal(WithoutExtendedPrefix(full).c_str(), -1, WithoutExtendedPrefix(final).c_str(),
+                              -1, TRUE) == CSTR_EQUAL;
+}
+
+// Whether the existing file target (no folder) may be written: ERROR_SUCCESS, or why not.
+// A device or a pipe is opened here, to be written directly (direct).
+DWORD CheckExisting(const std::wstring& target, DWORD attributes, HANDLE& direct) {
+  // Checked here because the move into place would replace a read-only file where the
+  // system does not enforce the attribute (Wine running as root does not).
+  if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+  HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) return GetLastError();
+  if (GetFileType(existing) == FILE_TYPE_DISK)
+    CloseHandle(existing);
+  else
+    direct = existing;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DestinationFile::~DestinationFile() { Discard(); }
+
+bool DestinationFile::Open(const std::string& path, bool followLink) {
+  Discard();
+  changed_ = false;
+  if (!ResolveTarget(path, followLink)) return false;
+  return IsOpen(handle_) || CreateReplacement();
+}
+
+// Finds the file to replace (a link's target) and whether it may be replaced. A device or
+// a pipe cannot be: it is opened here, to take the bytes as they come.
+bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
+  std::wstring target = Wide(path);
+  if (target.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
+  if (targetExisted_ && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // A link's target is replaced, never the link: the move into place over a link would
+    // take the link's name and, through ReplaceFileW, may delete its target.
+    const std::wstring final = FinalPath(target);
+    if (final.empty()) {
+      error_ = "cannot tell whether it is a link: " + SystemReason(GetLastError());
+      return false;
+    }
+    if (final != target && !IsFinalPath(target, final)) {
+      if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
+      target = final;
+      attributes = GetFileAttributesW(target.c_str());
+      targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
+      if (!targetExisted_) return Fail(GetLastError());
+    }
+  }
+  target_ = Narrow(target);
+  targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;
+  if (!targetExisted_) return true;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error_ = "Is a directory";
+    return false;
+  }
+  HANDLE direct = INVALID_HANDLE_VALUE;
+  if (const DWORD error = CheckExisting(target, attributes, direct); error != ERROR_SUCCESS)
+    return Fail(error);
+  if (direct != INVALID_HANDLE_VALUE) {
+    handle_ = FromHandle(direct);
+    ownsHandle_ = true;
+  }
+  return true;
+}
+
+// Makes the temporary file beside the target, under TemporaryName's pattern. Opened with
+// no sharing, so no other program (nor a later run cleaning up) can touch it meanwhile.
+bool DestinationFile::CreateReplacement() {
+  const std::wstring target = Wide(target_);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::string name;
+  const bool made = MakeUnderTemporaryName(
+      Narrow(BaseName(target)), name,
+      [&](const std::string& candidate) {
+        file = CreateFileW((Folder(target) + Wide(candidate)).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      },
+      [] { return GetLastError() == ERROR_FILE_EXISTS; });
+  if (!made) return Fail(GetLastError());
+  handle_ = FromHandle(file);
+  temporary_ = Narrow(Folder(target) + Wide(name));
+  ownsHandle_ = true;
+  replacing_ = true;
+  return true;
+}
+
+bool DestinationFile::OpenIn(const SharedFolder&, const std::string& name) {
+  Discard();
+  changed_ = false;
+  // The Windows walk hands over paths (Open); nothing here opens a file by a folder handle.
+  error_ = name + ": opening a file inside an open folder is not supported on Windows";
+  return false;
+}
+
+bool DestinationFile::OpenDescriptor(std::intptr_t handle) {
+  Discard();
+  changed_ = false;
+  if (!IsOpen(handle) || (GetFileType(AsHandle(handle)) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR))
+    return Fail(ERROR_INVALID_HANDLE);
+  // Not ours: written as it stands, neither flushed nor closed, as standard output is.
+  handle_ = handle;
+  ownsHandle_ = false;
+  return true;
+}
+
+bool DestinationFile::OpenStandardOutput() {
+  Discard();
+  handle_ = FromHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+  ownsHandle_ = false;
+  if (!IsOpen(handle_)) {
+    error_ = "no standard output";
+    return false;
+  }
+  return true;
+}
+
+bool DestinationFile::Reserve(std::int64_t size) {
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = size;
+  // Best effort: not every file system or Windows version takes the hint.
+  if (replacing_ && size > 0)
+    SetFileInformationByHandle(AsHandle(handle_), FileAllocationInfo, &allocation, sizeof allocation);
+  return true;
+}
+
+bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    // A temporary file is written up to each piece's end, then the piece goes to disk.
+    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : kMaxChunk;
+    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>({count - done, kMaxChunk, room}));
+    DWORD put = 0;
+    if (!WriteFile(AsHandle(handle_), data + done, ask, &put, nullptr) || put == 0) {
+      const DWORD error = GetLastError();
+      error_ = SystemReason(error ? error : ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += put;
+    written_ += put;
+    if (replacing_ && !writeBack_.Advance(handle_, written_, error_)) return false;
+  }
+  return true;
+}
+
+bool DestinationFile::Fail(int error) {
+  error_ = SystemReason(static_cast<DWORD>(error));
+  Discard();
+  return false;
+}
+
+void DestinationFile::Discard() {
+  if (ownsHandle_ && IsOpen(handle_)) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+  ownsHandle_ = false;
+  if (replacing_) DeleteFileW(Wide(temporary_).c_str());
+  replacing_ = false;
+  temporary_.clear();
+  writeBack_ = WriteBack();
+  written_ = 0;
+}

@@ -1,0 +1,69 @@
+// Linux: syncfs flushes one whole file system, and since Linux 5.8 reports any write-back
+// error on it since the descriptor was opened.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystemSync.h"
+
+FileSystemSync::~FileSystemSync() {
+  for (const auto handle : handles_) close(static_cast<int>(handle));
+}
+
+void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> knownDevice) {
+  struct stat info;
+  if (!knownDevice && fstat(static_cast<int>(handle), &info) != 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  const auto device = knownDevice ? *knownDevice : static_cast<std::uint64_t>(info.st_dev);
+  if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return;
+  // A descriptor of our own, which stays open after the file's own is closed by the
+  // rename, for the second flush.
+  const int own = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  devices_.push_back(device);
+  handles_.push_back(own);
+}
+
+std::function<std::string()> FileSystemSync::Flush() {
+  // The descriptors as they are now: they stay open as long as this object, and files
+  // noted later are on the same file systems or wait for the next flush. A file whose
+  // file system could not be noted fails this flush only.
+  std::string error = std::move(error_);
+  error_.clear();
+  return [handles = handles_, error]() -> std::string {
+    if (!error.empty()) return error;
+#if defined(__linux__)
+    for (const auto handle : handles)
+      if (syncfs(static_cast<int>(handle)) != 0) return std::strerror(errno);
+#else
+    if (!handles.empty()) sync();  // no per-file-system flush here, and no error from it
+#endif
+    return {};
+  };
+}
+
+std::size_t RaiseFileLimitForBatch() {
+  constexpr std::size_t kMost = 2048, kKeptFree = 64;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 1;
+  // The usual soft limit of 1024 is kept only for programs that use select(), which this
+  // one does not; the hard limit is the system's real bound.
+  if (files.rlim_cur != files.rlim_max) {
+    rlimit raised{files.rlim_max, files.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+  }
+  if (files.rlim_cur == RLIM_INFINITY) return kMost;
+  const auto limit = static_cast<std::size_t>(files.rlim_cur);
+  // Two batches, each destination with two descriptors, and one more per file system.
+  return std::clamp<std::size_t>(limit > kKeptFree ? (limit - kKeptFree) / 5 : 1, 1, kMost);
+}

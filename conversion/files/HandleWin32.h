@@ -1,0 +1,28 @@
+// Windows: what the file access's Win32 files share (SourceFileWin32.cpp,
+// DestinationFileWin32.cpp, FolderHandleWin32.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "FileIdentity.h"
+
+// The most bytes one ReadFile or WriteFile call is asked for.
+inline constexpr DWORD kMaxChunk = 1u << 30;
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+inline HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+inline std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+inline bool IsOpen(std::intptr_t handle) { return handle != -1 && handle != 0; }
+
+// A file's identity as the system gives it: its volume serial number and file index.
+inline FileIdentity IdentityFromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// What the open file is now (FileIdentity.h, FileVersion); nothing for a pipe or device, or
+// when the system cannot tell (GetLastError says why). The one reading of a version, so
+// that a source's and a destination's compare equal exactly when nothing changed.
+std::optional<FileVersion> VersionOf(HANDLE file);

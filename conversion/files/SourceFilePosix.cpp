@@ -1,0 +1,101 @@
+// POSIX: reading a file. Files are opened without any translation: on POSIX bytes are bytes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "FileAccess.h"
+
+SourceFile::~SourceFile() { Close(); }
+
+bool SourceFile::Open(const std::string& path) {
+  Close();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    error_ = std::strerror(error);
+    close(fd);
+    return false;
+  }
+  handle_ = fd;
+  ownsHandle_ = true;
+  size_ = S_ISREG(info.st_mode) ? info.st_size : -1;
+  if (S_ISREG(info.st_mode)) version_ = VersionFromStat(info);
+  versionAsked_ = true;
+  return true;
+}
+
+void SourceFile::Adopt(std::intptr_t handle, std::int64_t size, std::optional<FileVersion> version) {
+  Close();
+  handle_ = handle;
+  ownsHandle_ = true;
+  if (size >= 0) size_ = size;
+  version_ = version;
+  versionAsked_ = version.has_value();
+}
+
+std::optional<FileVersion> SourceFile::Version() {
+  struct stat info;
+  if (!versionAsked_ && ownsHandle_ && fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode))
+    version_ = VersionFromStat(info);
+  versionAsked_ = true;
+  return version_;
+}
+
+bool SourceFile::OpenStandardInput() {
+  Close();
+  handle_ = STDIN_FILENO;
+  ownsHandle_ = false;
+  return true;
+}
+
+std::int64_t SourceFile::Size() {
+  if (size_ && *size_ >= 0) return *size_;
+  struct stat info;
+  if (fstat(static_cast<int>(handle_), &info) != 0) {
+    error_ = std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error_ = "size unknown: not a regular file";
+    return -1;
+  }
+  return info.st_size;
+}
+
+std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
+    const ssize_t got = read(static_cast<int>(handle_), buffer + done, ask);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error_ = std::strerror(errno);
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void SourceFile::Close() {
+  if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+  ownsHandle_ = false;
+  size_.reset();
+  version_.reset();
+  versionAsked_ = false;
+}

@@ -1,0 +1,127 @@
+// Windows: reading a file through the wide API, so that any file name works whatever the
+// system's code page. ReadFile moves raw bytes: no text-mode translation.
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "FileAccess.h"
+#include "HandleWin32.h"
+#include "WindowsText.h"
+
+namespace {
+
+// A file time (100 ns since 1601) in nanoseconds since 1970; 0 where the file system keeps
+// none. Only compared for equality, so a time outside 1677..2262 may wrap.
+std::int64_t Nanoseconds(const LARGE_INTEGER& time) {
+  constexpr std::int64_t k1601To1970 = 116444736000000000;
+  if (time.QuadPart == 0) return 0;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.QuadPart - k1601To1970) * 100u);
+}
+
+}  // namespace
+
+std::optional<FileVersion> VersionOf(HANDLE file) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandle(file, &info) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+    return std::nullopt;
+  FileVersion version;
+  version.identity = IdentityFromInformation(info);
+  version.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  version.modified = Nanoseconds(times.LastWriteTime);
+  version.changed = Nanoseconds(times.ChangeTime);
+  return version;
+}
+
+SourceFile::~SourceFile() { Close(); }
+
+bool SourceFile::Open(const std::string& path) {
+  Close();
+  const std::wstring name = Wide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error_ = "Is a directory";
+    return false;
+  }
+  HANDLE file =
+      CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (name.empty() || file == INVALID_HANDLE_VALUE) {
+    error_ = SystemReason(name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError());
+    return false;
+  }
+  handle_ = FromHandle(file);
+  ownsHandle_ = true;
+  // Asked now, before anything is read: a change made while it is read must show.
+  version_ = VersionOf(file);
+  versionAsked_ = true;
+  return true;
+}
+
+void SourceFile::Adopt(std::intptr_t handle, std::int64_t, std::optional<FileVersion> version) {
+  Close();
+  handle_ = handle;
+  ownsHandle_ = true;
+  version_ = version ? version : VersionOf(AsHandle(handle));
+  versionAsked_ = true;
+}
+
+bool SourceFile::OpenStandardInput() {
+  Close();
+  handle_ = FromHandle(GetStdHandle(STD_INPUT_HANDLE));
+  ownsHandle_ = false;
+  if (!IsOpen(handle_)) {
+    error_ = "no standard input";
+    return false;
+  }
+  return true;
+}
+
+std::int64_t SourceFile::Size() {
+  LARGE_INTEGER size;
+  if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) {
+    error_ = "size unknown: not a regular file";
+    return -1;
+  }
+  if (!GetFileSizeEx(AsHandle(handle_), &size)) {
+    error_ = SystemReason(GetLastError());
+    return -1;
+  }
+  return size.QuadPart;
+}
+
+std::optional<FileVersion> SourceFile::Version() {
+  if (!versionAsked_) {
+    version_ = IsOpen(handle_) ? VersionOf(AsHandle(handle_)) : std::nullopt;
+    versionAsked_ = true;
+  }
+  return version_;
+}
+
+std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>(count - done, kMaxChunk));
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), buffer + done, ask, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE) break;  // the writing end closed: end of data
+      error_ = SystemReason(error);
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void SourceFile::Close() {
+  if (ownsHandle_ && IsOpen(handle_)) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+  ownsHandle_ = false;
+  version_.reset();
+  versionAsked_ = false;
+}
