@@ -9,11 +9,17 @@ function pickedFiles(files) {
 
 // The folder picker names each file by its path from the chosen folder, that folder first.
 function folderFiles(files) {
-  return [...files].map((file) => {
+  return byPath([...files].map((file) => {
     const parts = (file.webkitRelativePath || file.name).split('/');
     return parts.length > 1 ? {root: parts[0], path: parts.slice(1).join('/'), file} :
                               {root: '', path: file.name, file};
-  });
+  }));
+}
+
+// A folder's files in the order of their paths (the system lists them in any order).
+function byPath(items) {
+  const key = (item) => `${item.root}/${item.path}`;
+  return items.sort((a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0));
 }
 
 // What a drop holds, taken while the drop event lasts: after it, the browser empties the
@@ -39,9 +45,9 @@ async function droppedFiles(taken) {
   for (const {handle, entry, file} of taken) {
     const opened = await handle;
     if (opened && opened.kind === 'directory') {
-      await walk(opened, handleChildren, opened.name, '', found);
+      found.push(...byPath(await walk(opened, handleChildren, opened.name, '', [])));
     } else if (!opened && entry && entry.isDirectory) {
-      await walk(entry, entryChildren, entry.name, '', found);
+      found.push(...byPath(await walk(entry, entryChildren, entry.name, '', [])));
     } else if (file) {
       found.push({root: '', path: file.name, file});
     }
@@ -57,7 +63,7 @@ async function walk(folder, children, root, prefix, found) {
     list = await children(folder);
   } catch (error) {
     found.push({root, path: prefix.slice(0, -1) || folder.name, file: null, error});
-    return;
+    return found;
   }
   for (const child of list) {
     const path = prefix + child.name;
@@ -71,6 +77,7 @@ async function walk(folder, children, root, prefix, found) {
       found.push({root, path, file: null, error});
     }
   }
+  return found;
 }
 
 // A folder's children, {name, folder (null for a file), file()}, from a file system handle.

@@ -31,9 +31,8 @@ class FileList {
     let added = 0;
     const again = [];
     const replaced = [];
-    const order = (item) => `${item.root}/${item.path}`;
-    for (const item of [...items].sort((a, b) => (order(a) < order(b) ? -1 : order(a) > order(b) ? 1 : 0))) {
-      const key = order(item);
+    for (const item of items) {
+      const key = `${item.root}/${item.path}`;
       const old = this.rows.get(key);
       if (old && old.item.file && item.file && sameFile(old.item.file, item.file)) {
         again.push(old.name);
