@@ -49,24 +49,24 @@ class Engine {
     return this.module.UTF8ToString(this.module._WebTextState(this.piece, start.length));
   }
 
-  // The file's state, and whether its text in the plain state is UTF-8 with Hangul in it
-  // (which the game, reading code page 949, shows garbled).
+  // The file's state, and whether a plain file is UTF-8 with Hangul in it (which the
+  // game, reading code page 949, shows garbled).
   async inspect(file) {
     const start = await readBytes(file, 0, kDetectBytes);
     const state = this.stateOf(start);
-    const text = state === 'plain' || state === 'encoded';
-    if (state === 'encoded') this.convertBytes(start);
-    return {state, utf8: text && isHangulUtf8(start, file.size <= kDetectBytes)};
+    return {state, utf8: state === 'plain' && isHangulUtf8(start, file.size <= kDetectBytes)};
   }
 
   // The text of the file's first bytes in the plain state (as they are when the state is
-  // unknown), decoded as UTF-8 or code page 949.
-  async preview(file, state, utf8) {
+  // unknown), decoded as UTF-8 when they are UTF-8 with Hangul, else as code page 949.
+  async preview(file, state) {
     const head = await readBytes(file, 0, kPreviewBytes);
     if (state === 'encoded') this.convertBytes(head);
+    const complete = file.size <= kPreviewBytes;
+    const utf8 = isHangulUtf8(head, complete);
     // Streaming holds back a character cut in half at the end of the preview.
     const text = new TextDecoder(utf8 ? 'utf-8' : 'euc-kr').decode(head, {stream: true});
-    return {text, complete: file.size <= kPreviewBytes};
+    return {text, complete, utf8};
   }
 
   // The converted file as a Blob, and whether converting changed any byte. Each piece joins the Blob as it is done, so the page
@@ -98,7 +98,6 @@ async function readBytes(file, start, end) {
 
 // Whether the bytes (the start of a file, or all of it) are UTF-8 with a Hangul letter.
 function isHangulUtf8(bytes, whole) {
-  if (!bytes.some((byte) => byte >= 0x80)) return false;
   try {
     const text = new TextDecoder('utf-8', {fatal: true}).decode(bytes, {stream: !whole});
     return /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7A3]/.test(text);

@@ -13,8 +13,10 @@ function element(tag, attributes = {}, text = '') {
   return node;
 }
 
+const numberFormat = new Intl.NumberFormat('en'); // made once: making one is slow
+
 function sizeText(bytes) {
-  const exact = `${bytes.toLocaleString('en')} byte${bytes === 1 ? '' : 's'}`;
+  const exact = `${numberFormat.format(bytes)} byte${bytes === 1 ? '' : 's'}`;
   if (bytes < 1024) return exact;
   const units = ['KiB', 'MiB', 'GiB', 'TiB'];
   let value = bytes / 1024;
@@ -54,21 +56,24 @@ class FileRow {
     this.node.append(this.toggle);
   }
 
+  // Finds the file's state; the list shows it (showState), a batch of rows at a time.
   async inspect() {
     try {
       if (!this.item.file) throw this.item.error;
       const {state, utf8} = await this.engine.inspect(this.item.file);
       Object.assign(this.item, {state, utf8});
-      this.stateText.textContent = state === 'plain' && utf8 ? kUtf8Mark : state;
-      this.node.dataset.state = state;
     } catch (error) {
       this.readError = error;
-      this.stateText.textContent = 'unreadable';
-      this.node.dataset.state = 'unreadable';
     }
-    if (this.details) this.showInspection();
     this.markInspected();
     this.onChange(this);
+  }
+
+  showState() {
+    const {state, utf8} = this.item;
+    this.stateText.textContent = state === null ? 'unreadable' : state === 'plain' && utf8 ? kUtf8Mark : state;
+    this.node.dataset.state = state ?? 'unreadable';
+    if (this.details) this.showInspection();
   }
 
   open(opened) {
@@ -102,7 +107,7 @@ class FileRow {
   }
 
   async showInspection() {
-    const {state, utf8, file} = this.item;
+    const {state, file} = this.item;
     if (state === null) {
       this.previewLabel.textContent = 'No preview: this file cannot be read.';
       this.fail(this.readError);
@@ -115,7 +120,7 @@ class FileRow {
       return;
     }
     try {
-      const {text, complete} = await this.engine.preview(file, state, utf8);
+      const {text, complete, utf8} = await this.engine.preview(file, state);
       const how = utf8 ? 'plain, UTF-8' : 'plain';
       this.previewLabel.textContent = state === 'unsure' ? 'Preview (as it is; the state is unknown):' :
                                                            `Preview (${complete ? 'the whole text' : 'the start'}, ${how}):`;

@@ -4,7 +4,8 @@
 // state, or an empty list.
 
 const kCardsUpTo = 5; // up to this many files, each shows its preview and buttons at once
-const kInspectors = 4; // files checked at the same time
+const kInspectors = 8; // files read and checked at the same time
+const kShowEvery = 200; // milliseconds between two batches of states shown
 const kStateOrder = ['encoded', 'plain', 'same', 'unsure', 'binary', 'unreadable'];
 
 const byId = (id) => document.getElementById(id);
@@ -18,7 +19,7 @@ class FileList {
     this.inspecting = 0;
     this.generation = 0; // grows with every Clear, which ends a zip being made
     this.zipUrl = null;
-    this.summaryDue = false;
+    this.due = []; // rows whose state is found but not yet shown
     this.node = byId('list');
     byId('all-plain').addEventListener('click', () => this.makeAll('plain'));
     byId('all-encoded').addEventListener('click', () => this.makeAll('encoded'));
@@ -28,11 +29,12 @@ class FileList {
   // Adds the items ({root, path, file}); a file listed already is not listed again, and a
   // different file under a listed path takes its place.
   add(items) {
-    let added = 0;
+    const added = [];
     const again = [];
     const replaced = [];
     for (const item of items) {
       const key = `${item.root}/${item.path}`;
+      item.key = key;
       const old = this.rows.get(key);
       if (old && old.item.file && item.file && sameFile(old.item.file, item.file)) {
         again.push(old.name);
@@ -42,16 +44,16 @@ class FileList {
         old.remove();
         replaced.push(old.name);
       }
-      const row = new FileRow(this.engine, item, () => this.scheduleSummary());
+      const row = new FileRow(this.engine, item, () => this.showLater(row));
       this.rows.set(key, row);
-      this.node.append(row.node);
+      added.push(row.node);
       this.waiting.push(row);
-      added++;
     }
+    this.node.append(...added);
     this.layOut();
     this.inspectNext();
-    this.scheduleSummary();
-    pageStatus.textContent = addedText(added, again, replaced);
+    this.showSummary();
+    pageStatus.textContent = addedText(added.length, again, replaced);
   }
 
   // Cards while there are few files; past that, every row is closed until opened.
@@ -75,13 +77,16 @@ class FileList {
     }
   }
 
-  scheduleSummary() {
-    if (this.summaryDue) return;
-    this.summaryDue = true;
-    requestAnimationFrame(() => {
-      this.summaryDue = false;
+  // States are shown a batch at a time: each change to the list makes the browser lay out
+  // the page anew, which with thousands of rows costs more than finding the states.
+  showLater(row) {
+    this.due.push(row);
+    if (this.due.length > 1) return;
+    setTimeout(() => {
+      for (const each of this.due) if (this.rows.get(each.item.key) === each) each.showState();
+      this.due = [];
       this.showSummary();
-    });
+    }, kShowEvery);
   }
 
   showSummary() {

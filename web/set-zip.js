@@ -1,11 +1,13 @@
 'use strict';
 // One zip of a whole set of files, each in the wanted state, made with fflate's streaming
 // writer. Files are stored as they are (no compression): the texts are small, and the
-// zip is made about as fast as the files can be read. Each file is read in pieces; the
-// zip's bytes join a Blob every few pieces, so the page holds little more than the Blob.
+// zip is made about as fast as the files can be read. Each file is read in pieces, a few
+// ahead; the zip's bytes join a Blob every few pieces, so the page holds little more than
+// the Blob.
 
 const kZipFoldBytes = 16 << 20; // how much of the zip the page holds before it joins the Blob
 const kNotConvertedName = 'NOT-CONVERTED.txt';
+const kReadAhead = 8; // pieces being read while one is written
 
 class ZipCancelled extends Error {}
 
@@ -80,47 +82,56 @@ class ZipWriter {
   }
 }
 
-// Writes one file into the zip, converted or as it is. Throws when it cannot be read.
-async function zipOneFile(writer, engine, item, convert, isCancelled) {
-  const stream = writer.entry(item.zipPath, item.file.lastModified);
-  const size = item.file.size;
-  if (size === 0) stream.push(new Uint8Array(0), true);
-  for (let at = 0; at < size; at += kPieceBytes) {
-    const bytes = await readBytes(item.file, at, at + kPieceBytes);
-    if (isCancelled()) throw new ZipCancelled();
-    if (bytes.length !== Math.min(kPieceBytes, size - at)) throw new Error('it changed since it was picked');
-    if (convert) engine.convertBytes(bytes);
-    stream.push(bytes, at + kPieceBytes >= size);
+// The pieces of the files in order, {item, bytes, last}, one empty piece for an empty
+// file. A few pieces are read ahead, so that the reading of the next ones overlaps the
+// work on this one. Throws, naming the file, when one cannot be read.
+async function* filePieces(items) {
+  const plan = [];
+  for (const item of items) {
+    const size = item.file.size;
+    for (let at = 0; at < size || (at === 0 && size === 0); at += kPieceBytes) {
+      plan.push({item, at, end: Math.min(at + kPieceBytes, size)});
+    }
+  }
+  // Each read settles into a value, so that a failure ahead is reported only when reached.
+  const read = ({item, at, end}) => readBytes(item.file, at, end).then((bytes) => ({bytes}), (error) => ({error}));
+  const reads = plan.slice(0, kReadAhead).map(read);
+  for (let index = 0; index < plan.length; index++) {
+    if (index + kReadAhead < plan.length) reads.push(read(plan[index + kReadAhead]));
+    const {item, at, end} = plan[index];
+    const {bytes, error} = await reads[index];
+    reads[index] = null;
+    if (error) throw new Error(`${item.zipPath}: ${readErrorText(error)}`);
+    if (bytes.length !== end - at) throw new Error(`${item.zipPath}: it changed since it was picked`);
+    yield {item, bytes, last: end === item.file.size};
   }
 }
 
 // The zip of the items ({zipPath, file, state}) in the wanted state, and the items left
 // out with the reason. onProgress gets the share of bytes done; isCancelled is asked
-// after every read.
+// for every piece.
 async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
   const writer = new ZipWriter();
-  const leftOut = [];
-  const total = items.reduce((sum, item) => sum + (item.file ? item.file.size : 0), 0) || 1;
+  const leftOut = items.filter((item) => zipAction(item, wanted) === 'leave').map((item) => ({
+    zipPath: item.zipPath,
+    reason: item.state === 'unsure' ? 'cannot tell whether it is plain or encoded' : 'could not be read',
+  }));
+  const zipped = items.filter((item) => zipAction(item, wanted) !== 'leave');
+  const total = zipped.reduce((sum, item) => sum + item.file.size, 0) || 1;
   let done = 0;
-  for (const item of items) {
-    const action = zipAction(item, wanted);
-    if (action === 'leave') {
-      leftOut.push({zipPath: item.zipPath, reason: item.state === 'unsure' ? 'cannot tell whether it is plain or encoded' :
-                                                                          'could not be read'});
-      continue;
-    }
-    try {
-      await zipOneFile(writer, engine, item, action === 'convert', isCancelled);
-    } catch (error) {
-      if (error instanceof ZipCancelled) throw error;
-      throw new Error(`${item.zipPath}: ${readErrorText(error)}`);
-    }
-    done += item.file.size;
+  let stream = null;
+  for await (const {item, bytes, last} of filePieces(zipped)) {
+    if (isCancelled()) throw new ZipCancelled();
+    stream = stream ?? writer.entry(item.zipPath, item.file.lastModified);
+    if (zipAction(item, wanted) === 'convert') engine.convertBytes(bytes);
+    stream.push(bytes, last);
+    if (last) stream = null;
+    done += bytes.length;
     onProgress(done / total);
   }
   if (leftOut.length) {
-    const stream = writer.entry(kNotConvertedName, Date.now());
-    stream.push(new TextEncoder().encode(notConvertedText(leftOut)), true);
+    const list = writer.entry(kNotConvertedName, Date.now());
+    list.push(new TextEncoder().encode(notConvertedText(leftOut)), true);
   }
   return {blob: await writer.finish(), leftOut};
 }
