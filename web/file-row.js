@@ -46,8 +46,10 @@ class FileRow {
     this.toggle = element('button', {type: 'button', class: 'row', 'aria-expanded': 'false',
                                      'aria-controls': `${this.id}-details`});
     this.stateText = element('span', {class: 'state'}, 'checking…');
-    this.toggle.append(element('span', {id: `${this.id}-name`, class: 'name'}, this.name),
-                       element('span', {class: 'size'}, item.file ? sizeText(item.file.size) : ''), this.stateText);
+    // The size comes with the state: the browser asks the system for it, which one file at
+    // a time is quick but for thousands at once holds up the page.
+    this.sizeText = element('span', {class: 'size'});
+    this.toggle.append(element('span', {id: `${this.id}-name`, class: 'name'}, this.name), this.sizeText, this.stateText);
     this.toggle.addEventListener('click', () => this.open(this.toggle.getAttribute('aria-expanded') !== 'true'));
     this.details = null; // made the first time the row is opened
     this.inspected = new Promise((resolve) => {
@@ -70,7 +72,8 @@ class FileRow {
   }
 
   showState() {
-    const {state, utf8} = this.item;
+    const {state, utf8, file} = this.item;
+    if (file) this.sizeText.textContent = sizeText(file.size);
     this.stateText.textContent = state === null ? 'unreadable' : state === 'plain' && utf8 ? kUtf8Mark : state;
     this.node.dataset.state = state ?? 'unreadable';
     if (this.details) this.showInspection();

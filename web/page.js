@@ -5,7 +5,7 @@
 
 const kCardsUpTo = 5; // up to this many files, each shows its preview and buttons at once
 const kInspectors = 8; // files read and checked at the same time
-const kShowEvery = 200; // milliseconds between two batches of states shown
+const kShowEvery = 200; // milliseconds between two batches of states, or of progress, shown
 const kStateOrder = ['encoded', 'plain', 'same', 'unsure', 'binary', 'unreadable'];
 
 const byId = (id) => document.getElementById(id);
@@ -145,8 +145,12 @@ class FileList {
     this.say('Making the zip…');
     try {
       const progress = byId('set-progress');
+      let shown = 0;
       const zip = await makeSetZip(this.engine, items, wanted, (part) => {
+        // Each change makes the browser draw the page anew, which costs as much as the work.
+        if (performance.now() - shown < kShowEvery) return;
         progress.value = part;
+        shown = performance.now();
       }, () => generation !== this.generation);
       this.offerZip(zip, `${name}-${wanted}.zip`, items, wanted);
     } catch (error) {
