@@ -15,9 +15,10 @@ function element(tag, attributes = {}, text = '') {
 
 const numberFormat = new Intl.NumberFormat('en'); // made once: making one is slow
 
-function sizeText(bytes) {
+// The size in short ("27.0 KiB") and, beyond 1 KiB, exactly (" (27,640 bytes)").
+function sizeTexts(bytes) {
   const exact = `${numberFormat.format(bytes)} byte${bytes === 1 ? '' : 's'}`;
-  if (bytes < 1024) return exact;
+  if (bytes < 1024) return [exact, ''];
   const units = ['KiB', 'MiB', 'GiB', 'TiB'];
   let value = bytes / 1024;
   let unit = 0;
@@ -25,7 +26,7 @@ function sizeText(bytes) {
     value /= 1024;
     unit++;
   }
-  return `${value.toFixed(1)} ${units[unit]} (${exact})`;
+  return [`${value.toFixed(1)} ${units[unit]}`, ` (${exact})`];
 }
 
 let rowCount = 0;
@@ -73,7 +74,10 @@ class FileRow {
 
   showState() {
     const {state, utf8, file} = this.item;
-    if (file) this.sizeText.textContent = sizeText(file.size);
+    if (file) {
+      const [short, exact] = sizeTexts(file.size);
+      this.sizeText.replaceChildren(short, element('span', {class: 'exact'}, exact));
+    }
     this.stateText.textContent = state === null ? 'unreadable' : state === 'plain' && utf8 ? kUtf8Mark : state;
     this.node.dataset.state = state ?? 'unreadable';
     if (this.details) this.showInspection();

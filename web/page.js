@@ -102,7 +102,7 @@ class FileList {
       const count = `${counts.get(state)} ${state}`;
       return state === 'plain' && utf8 ? `${count} (${utf8} in UTF-8)` : count;
     });
-    const files = `${rows.length} file${rows.length === 1 ? '' : 's'}`;
+    const files = `${numberFormat.format(rows.length)} file${rows.length === 1 ? '' : 's'}`;
     byId('summary').textContent = rows.length ? `${files}: ${parts.join(', ')}` : 'No files chosen yet.';
     document.body.dataset.checked = String(!counts.has('checking'));
     for (const id of ['all-plain', 'all-encoded', 'clear']) byId(id).disabled = !rows.length;
@@ -181,10 +181,11 @@ class FileList {
     link.download = zipName;
     link.textContent = `Download ${zipName}`;
     byId('set-result').hidden = false;
-    let text = `${items.length - leftOut.length} files in the zip: ${converted} converted to ${wanted}, ` +
-               `${kept} already ${wanted} or not text, unchanged.`;
+    const count = (number) => numberFormat.format(number);
+    let text = `${count(items.length - leftOut.length)} files in the zip: ${count(converted)} converted to ${wanted}, ` +
+               `${count(kept)} already ${wanted} or not text, unchanged.`;
     if (leftOut.length) {
-      text += ` ${leftOut.length} left out (named in ${kNotConvertedName} in the zip):`;
+      text += ` ${count(leftOut.length)} left out (named in ${kNotConvertedName} in the zip):`;
       const list = byId('left-out');
       list.replaceChildren(...leftOut.map(({zipPath, reason}) => element('li', {}, `${zipPath}: ${reason}`)));
       list.hidden = false;
@@ -227,7 +228,7 @@ function sameFile(a, b) {
 }
 
 function addedText(added, again, replaced) {
-  const files = (count) => `${count} file${count === 1 ? '' : 's'}`;
+  const files = (count) => `${numberFormat.format(count)} file${count === 1 ? '' : 's'}`;
   const parts = [];
   if (added) parts.push(`${files(added)} added.`);
   if (again.length) parts.push(`Already listed, so not added again: ${again.join(', ')}.`);
