@@ -136,9 +136,14 @@ async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
   return {blob: await writer.finish(), leftOut};
 }
 
-// Browsers say NotFoundError for a removed file and NotReadableError for a changed one.
+// Browsers say NotFoundError for a removed file and NotReadableError for a changed one;
+// Chromium's older way into a dropped folder says EncodingError on a page opened from disk.
 function readErrorText(error) {
-  return error && ['NotFoundError', 'NotReadableError'].includes(error.name) ?
-             'it was changed, moved or removed since it was picked' :
-             String(error && error.message || error);
+  if (error && ['NotFoundError', 'NotReadableError'].includes(error.name)) {
+    return 'it was changed, moved or removed since it was picked';
+  }
+  if (error && error.name === 'EncodingError') {
+    return 'this browser does not open a dropped folder on a page opened from disk; use Choose a folder';
+  }
+  return String(error && error.message || error);
 }
