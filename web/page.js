@@ -172,7 +172,7 @@ class FileList {
     anyway.focus();
   }
 
-  offerZip({blob, leftOut}, zipName, items, wanted) {
+  offerZip({blob, leftOut, listName}, zipName, items, wanted) {
     const converted = items.filter((item) => zipAction(item, wanted) === 'convert').length;
     const kept = items.length - leftOut.length - converted;
     this.zipUrl = URL.createObjectURL(blob);
@@ -185,7 +185,7 @@ class FileList {
     let text = `${count(items.length - leftOut.length)} files in the zip: ${count(converted)} converted to ${wanted}, ` +
                `${count(kept)} already ${wanted} or not text, unchanged.`;
     if (leftOut.length) {
-      text += ` ${count(leftOut.length)} left out (named in ${kNotConvertedName} in the zip):`;
+      text += ` ${count(leftOut.length)} left out (named in ${listName} in the zip):`;
       const list = byId('left-out');
       list.replaceChildren(...leftOut.map(({zipPath, reason}) => element('li', {}, `${zipPath}: ${reason}`)));
       list.hidden = false;

@@ -30,6 +30,15 @@ function notConvertedText(leftOut) {
   return lines.join('\r\n') + '\r\n';
 }
 
+// NOT-CONVERTED.txt, or NOT-CONVERTED-2.txt and so on when a file in the zip has that name
+// (in any case: Windows does not tell them apart).
+function notConvertedName(zipped) {
+  const taken = new Set(zipped.map((item) => item.zipPath.toLowerCase()));
+  let name = kNotConvertedName;
+  for (let number = 2; taken.has(name.toLowerCase()); number++) name = `NOT-CONVERTED-${number}.txt`;
+  return name;
+}
+
 // A file's time as a zip can hold it (1980 to 2099).
 function zipTime(milliseconds) {
   const low = new Date(1980, 0, 1, 0, 0, 2).getTime();
@@ -129,11 +138,12 @@ async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
     done += bytes.length;
     onProgress(done / total);
   }
-  if (leftOut.length) {
-    const list = writer.entry(kNotConvertedName, Date.now());
+  const listName = leftOut.length ? notConvertedName(zipped) : null;
+  if (listName) {
+    const list = writer.entry(listName, Date.now());
     list.push(new TextEncoder().encode(notConvertedText(leftOut)), true);
   }
-  return {blob: await writer.finish(), leftOut};
+  return {blob: await writer.finish(), leftOut, listName};
 }
 
 // Browsers say NotFoundError for a removed file and NotReadableError for a changed one;
