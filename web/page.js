@@ -19,6 +19,7 @@ class FileList {
     this.inspecting = 0;
     this.generation = 0; // grows with every Clear, which ends a zip being made
     this.zipUrl = null;
+    this.busy = false;
     this.due = []; // rows whose state is found but not yet shown
     this.node = byId('list');
     byId('all-plain').addEventListener('click', () => this.makeAll('plain'));
@@ -49,7 +50,9 @@ class FileList {
       added.push(row.node);
       this.waiting.push(row);
     }
-    this.node.append(...added);
+    const fragment = document.createDocumentFragment();
+    for (const node of added) fragment.append(node);
+    this.node.append(fragment);
     this.layOut();
     this.inspectNext();
     this.showSummary();
@@ -99,13 +102,14 @@ class FileList {
       if (state === 'plain' && row.item.utf8) utf8++;
     }
     const parts = [...kStateOrder, 'checking'].filter((state) => counts.has(state)).map((state) => {
-      const count = `${counts.get(state)} ${state}`;
-      return state === 'plain' && utf8 ? `${count} (${utf8} in UTF-8)` : count;
+      const count = `${numberFormat.format(counts.get(state))} ${state}`;
+      return state === 'plain' && utf8 ? `${count} (${numberFormat.format(utf8)} in UTF-8)` : count;
     });
     const files = `${numberFormat.format(rows.length)} file${rows.length === 1 ? '' : 's'}`;
     byId('summary').textContent = rows.length ? `${files}: ${parts.join(', ')}` : 'No files chosen yet.';
     document.body.dataset.checked = String(!counts.has('checking'));
-    for (const id of ['all-plain', 'all-encoded', 'clear']) byId(id).disabled = !rows.length;
+    byId('clear').disabled = !rows.length;
+    this.setBusy(this.busy);
   }
 
   clear() {
@@ -203,12 +207,13 @@ class FileList {
     byId('left-out').replaceChildren();
   }
 
+  // While a zip is made, no other is started.
   setBusy(busy) {
+    if (busy !== this.busy) byId('set-progress').value = 0;
+    this.busy = busy;
     byId('all-plain').disabled = busy || !this.rows.size;
     byId('all-encoded').disabled = busy || !this.rows.size;
-    const progress = byId('set-progress');
-    progress.value = 0;
-    progress.hidden = !busy;
+    byId('set-progress').hidden = !busy;
   }
 
   say(text, isError = false) {
@@ -230,10 +235,16 @@ function sameFile(a, b) {
 function addedText(added, again, replaced) {
   const files = (count) => `${numberFormat.format(count)} file${count === 1 ? '' : 's'}`;
   const parts = [];
+  if (!added && !again.length) parts.push('No file found in what was chosen.');
   if (added) parts.push(`${files(added)} added.`);
-  if (again.length) parts.push(`Already listed, so not added again: ${again.join(', ')}.`);
-  if (replaced.length) parts.push(`Replaced by the file of the same name just chosen: ${replaced.join(', ')}.`);
+  if (again.length) parts.push(`Already listed, so not added again: ${names(again)}.`);
+  if (replaced.length) parts.push(`Replaced by the file of the same name just chosen: ${names(replaced)}.`);
   return parts.join(' ');
+}
+
+// The names, or how many there are when they are more than a line holds.
+function names(list) {
+  return list.length <= 3 ? list.join(', ') : `${numberFormat.format(list.length)} files`;
 }
 
 function start(engine) {
