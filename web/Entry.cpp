@@ -19,6 +19,11 @@ EMSCRIPTEN_KEEPALIVE void WebEnDecode(std::uint8_t* buffer, std::int32_t length)
   EnDecodeBuffer(buffer, length);
 }
 
+// Whether converting the bytes would change any of them.
+EMSCRIPTEN_KEEPALIVE bool WebChangesAnything(const std::uint8_t* data, std::size_t size) {
+  return ConversionChangesAnything(data, size);
+}
+
 EMSCRIPTEN_KEEPALIVE std::uint8_t WebEnDecodeByte(std::uint8_t value) { return EnDecodeByte(value); }
 
 // "plain", "encoded", "same", "unsure" or "binary": the words the command-line converter's --check prints.

@@ -49,33 +49,60 @@ class Engine {
     return this.module.UTF8ToString(this.module._WebTextState(this.piece, start.length));
   }
 
-  // The file's state, and the text of its first bytes in the plain state (as they are
-  // when the state is unknown).
+  // The file's state, and whether a plain file is UTF-8 with Hangul in it (which the
+  // game, reading code page 949, shows garbled).
   async inspect(file) {
-    const start = new Uint8Array(await file.slice(0, kDetectBytes).arrayBuffer());
+    const start = await readBytes(file, 0, kDetectBytes);
     const state = this.stateOf(start);
-    const head = start.slice(0, kPreviewBytes);
-    if (state === 'encoded') this.convertBytes(head);
-    // Streaming holds back a character cut in half at the end of the preview.
-    const text = new TextDecoder('euc-kr').decode(head, {stream: true});
-    return {state, preview: text, complete: file.size <= kPreviewBytes};
+    return {state, utf8: state === 'plain' && isHangulUtf8(start, file.size <= kDetectBytes)};
   }
 
-  // The converted file as a Blob. Each piece joins the Blob as it is done, so the page
+  // The text of the file's first bytes in the plain state (as they are when the state is
+  // unknown), decoded as UTF-8 when they are UTF-8 with Hangul, else as code page 949.
+  async preview(file, state) {
+    const head = await readBytes(file, 0, kPreviewBytes);
+    if (state === 'encoded') this.convertBytes(head);
+    const complete = file.size <= kPreviewBytes;
+    const utf8 = isHangulUtf8(head, complete);
+    // Streaming holds back a character cut in half at the end of the preview.
+    const text = new TextDecoder(utf8 ? 'utf-8' : 'euc-kr').decode(head, {stream: true});
+    return {text, complete, utf8};
+  }
+
+  // The converted file as a Blob, and whether converting changed any byte. Each piece joins the Blob as it is done, so the page
   // holds one piece at a time; the browser keeps the Blob. A browser that runs out of room
   // for it breaks the Blob without a word, so it is read back (one byte, every 64 MiB and
   // at the end) and a broken one is an error, never a download.
   async convertFile(file, onProgress = () => {}) {
     let result = new Blob([], {type: 'application/octet-stream'});
+    let changed = false;
     for (let at = 0; at < file.size; at += kPieceBytes) {
-      const bytes = new Uint8Array(await file.slice(at, at + kPieceBytes).arrayBuffer());
+      const bytes = await readBytes(file, at, at + kPieceBytes);
+      this.heap().set(bytes, this.piece);
+      changed = changed || Boolean(this.module._WebChangesAnything(this.piece, bytes.length));
+      this.module._WebEnDecode(this.piece, bytes.length);
       // The Blob copies the converted bytes out of the module's buffer.
-      result = new Blob([result, this.convertPiece(bytes)], {type: 'application/octet-stream'});
+      result = new Blob([result, this.heap().subarray(this.piece, this.piece + bytes.length)],
+                        {type: 'application/octet-stream'});
       const end = Math.min(at + kPieceBytes, file.size);
       if (end === file.size || end % kCheckBytes === 0) await checkKept(result);
       onProgress(end / file.size);
     }
-    return result;
+    return {blob: result, changed};
+  }
+}
+
+async function readBytes(file, start, end) {
+  return new Uint8Array(await file.slice(start, end).arrayBuffer());
+}
+
+// Whether the bytes (the start of a file, or all of it) are UTF-8 with a Hangul letter.
+function isHangulUtf8(bytes, whole) {
+  try {
+    const text = new TextDecoder('utf-8', {fatal: true}).decode(bytes, {stream: !whole});
+    return /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7A3]/.test(text);
+  } catch {
+    return false;
   }
 }
 

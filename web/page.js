@@ -1,190 +1,261 @@
 'use strict';
-// The page: a card per picked file with its size, state and preview, and buttons that
-// make the converted (or unchanged) file available as a download under its own name.
-// Everything the user gave (names, text) goes into the page as text, never as HTML.
+// The page: the list of chosen files (a row each, opened as a card while there are only a
+// few), a summary of their states, and the actions on all of them: one zip in the wanted
+// state, or an empty list.
 
-const list = document.getElementById('list');
-const pageStatus = document.getElementById('status');
+const kCardsUpTo = 5; // up to this many files, each shows its preview and buttons at once
+const kInspectors = 8; // files read and checked at the same time
+const kShowEvery = 200; // milliseconds between two batches of states, or of progress, shown
+const kStateOrder = ['encoded', 'plain', 'same', 'unsure', 'binary', 'unreadable'];
 
-function element(tag, attributes = {}, text = '') {
-  const node = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  node.textContent = text;
-  return node;
-}
+const byId = (id) => document.getElementById(id);
+const pageStatus = byId('status');
 
-function sizeText(bytes) {
-  const exact = `${bytes.toLocaleString('en')} byte${bytes === 1 ? '' : 's'}`;
-  if (bytes < 1024) return exact;
-  const units = ['KiB', 'MiB', 'GiB', 'TiB'];
-  let value = bytes / 1024;
-  let unit = 0;
-  while (value >= 1024 && unit < units.length - 1) {
-    value /= 1024;
-    unit++;
-  }
-  return `${value.toFixed(1)} ${units[unit]} (${exact})`;
-}
-
-let cardCount = 0;
-
-class FileCard {
-  constructor(engine, file) {
+class FileList {
+  constructor(engine) {
     this.engine = engine;
-    this.file = file;
-    this.state = null;
-    this.url = null;
-    const id = `file-${++cardCount}`;
-
-    this.node = element('li', {class: 'file', 'aria-labelledby': `${id}-name`});
-    const facts = element('dl', {class: 'facts'});
-    this.stateText = element('dd', {class: 'state'}, 'checking…');
-    const fact = (term, value) => {
-      const pair = element('div');
-      pair.append(element('dt', {}, term), value);
-      return pair;
-    };
-    facts.append(fact('Size:', element('dd', {class: 'size'}, sizeText(file.size))), fact('State:', this.stateText));
-    this.previewLabel = element('p', {id: `${id}-preview-label`, class: 'preview-label'}, 'Preview:');
-    this.preview = element('pre', {class: 'preview', tabindex: '0', 'aria-labelledby': `${id}-preview-label`});
-    const actions = element('div', {class: 'actions', role: 'group', 'aria-label': `Convert ${file.name}`});
-    this.buttons = [
-      this.button('Make plain', () => this.make('plain')),
-      this.button('Make encoded', () => this.make('encoded')),
-      this.button('Convert', () => this.convert()),
-    ];
-    actions.append(...this.buttons);
-    this.message = element('p', {class: 'message', 'aria-live': 'polite'});
-    this.progress = element('progress', {max: '1', value: '0', 'aria-label': `Converting ${file.name}`});
-    this.progress.hidden = true;
-    this.link = element('a', {class: 'download'});
-    this.result = element('p', {class: 'result'});
-    this.result.append(this.link);
-    this.result.hidden = true;
-    this.node.append(element('h3', {id: `${id}-name`, class: 'name'}, file.name), facts,
-                     this.previewLabel, this.preview, actions, this.progress, this.message, this.result);
-    this.inspected = this.inspect();
+    this.rows = new Map(); // by root and path
+    this.waiting = [];
+    this.inspecting = 0;
+    this.generation = 0; // grows with every Clear, which ends a zip being made
+    this.zipUrl = null;
+    this.busy = false;
+    this.due = []; // rows whose state is found but not yet shown
+    this.node = byId('list');
+    byId('all-plain').addEventListener('click', () => this.makeAll('plain'));
+    byId('all-encoded').addEventListener('click', () => this.makeAll('encoded'));
+    byId('clear').addEventListener('click', () => this.clear());
   }
 
-  button(label, onClick) {
-    const node = element('button', {type: 'button'}, label);
-    node.addEventListener('click', () => {
-      this.say(''); // the answer to this click replaces the last one
-      onClick();
-    });
-    return node;
-  }
-
-  async inspect() {
-    try {
-      const {state, preview, complete} = await this.engine.inspect(this.file);
-      this.state = state;
-      this.stateText.textContent = state;
-      this.previewLabel.textContent = state === 'binary' ? 'No preview: this file is not text.' :
-          state === 'unsure'                             ? 'Preview (as it is; the state is unknown):' :
-                               `Preview (${complete ? 'the whole text' : 'the start'}, plain):`;
-      this.preview.textContent = state === 'binary' ? '' : preview;
-      this.preview.hidden = state === 'binary';
-      this.node.dataset.state = state;
-    } catch (error) {
-      this.readError = error;
-      this.stateText.textContent = 'unreadable';
-      this.fail(error);
-      this.node.dataset.state = 'unreadable';
-    }
-  }
-
-  // Offers the file in the wanted state: unchanged when it already is in it, or is not
-  // text at all.
-  async make(wanted) {
-    await this.inspected;
-    if (this.state === null) {
-      this.fail(this.readError);
-    } else if (this.state === 'binary') {
-      this.offer(this.file, 'Not text (a program, an image, an archive…): offered unchanged.');
-    } else if (this.state === wanted || this.state === 'same') {
-      const why = this.state === 'same' ? 'Converting it would change no byte, so it is already' : 'Already';
-      this.offer(this.file, `${why} ${wanted}: offered unchanged.`);
-    } else if (this.state === 'unsure') {
-      this.clearResult();
-      this.say('Cannot tell whether it is plain or encoded, so nothing was made. ' +
-               'Use Convert to switch it anyway.', true);
-    } else {
-      await this.convert(`Converted to ${wanted}.`);
-    }
-  }
-
-  async convert(done = null) {
-    await this.inspected;
-    const now = {plain: 'now encoded', encoded: 'now plain'}[this.state];
-    this.setBusy(true);
-    try {
-      const blob = await this.engine.convertFile(this.file, (part) => {
-        this.progress.value = part;
-      });
-      this.offer(blob, done ?? (now ? `Converted: ${now}.` : 'Converted.'));
-    } catch (error) {
-      this.clearResult();
-      if (error instanceof NoRoomError) {
-        this.say(`Cannot make the converted file: ${error.message}. Nothing was offered.`, true);
-      } else {
-        this.fail(error);
+  // Adds the items ({root, path, file}); a file listed already is not listed again, and a
+  // different file under a listed path takes its place.
+  add(items) {
+    const added = [];
+    const again = [];
+    const replaced = [];
+    for (const item of items) {
+      const key = `${item.root}/${item.path}`;
+      item.key = key;
+      const old = this.rows.get(key);
+      if (old && old.item.file && item.file && sameFile(old.item.file, item.file)) {
+        again.push(old.name);
+        continue;
       }
-    } finally {
-      this.setBusy(false);
+      if (old) {
+        old.remove();
+        replaced.push(old.name);
+      }
+      const row = new FileRow(this.engine, item, () => this.showLater(row));
+      this.rows.set(key, row);
+      added.push(row.node);
+      this.waiting.push(row);
+    }
+    const fragment = document.createDocumentFragment();
+    for (const node of added) fragment.append(node);
+    this.node.append(fragment);
+    this.layOut();
+    this.inspectNext();
+    this.showSummary();
+    pageStatus.textContent = addedText(added.length, again, replaced);
+  }
+
+  // Cards while there are few files; past that, every row is closed until opened.
+  layOut() {
+    const cards = this.rows.size <= kCardsUpTo;
+    this.node.classList.toggle('compact', !cards);
+    for (const row of this.rows.values()) {
+      if (cards || row.node.classList.contains('was-card')) row.open(cards);
+      row.node.classList.toggle('was-card', cards);
     }
   }
 
+  inspectNext() {
+    while (this.inspecting < kInspectors && this.waiting.length) {
+      const row = this.waiting.shift();
+      this.inspecting++;
+      row.inspect().finally(() => {
+        this.inspecting--;
+        this.inspectNext();
+      });
+    }
+  }
+
+  // States are shown a batch at a time: each change to the list makes the browser lay out
+  // the page anew, which with thousands of rows costs more than finding the states.
+  showLater(row) {
+    this.due.push(row);
+    if (this.due.length > 1) return;
+    setTimeout(() => {
+      for (const each of this.due) if (this.rows.get(each.item.key) === each) each.showState();
+      this.due = [];
+      this.showSummary();
+    }, kShowEvery);
+  }
+
+  showSummary() {
+    const rows = [...this.rows.values()];
+    const counts = new Map();
+    let utf8 = 0;
+    for (const row of rows) {
+      const state = row.node.dataset.state || 'checking';
+      counts.set(state, (counts.get(state) || 0) + 1);
+      if (state === 'plain' && row.item.utf8) utf8++;
+    }
+    const parts = [...kStateOrder, 'checking'].filter((state) => counts.has(state)).map((state) => {
+      const count = `${numberFormat.format(counts.get(state))} ${state}`;
+      return state === 'plain' && utf8 ? `${count} (${numberFormat.format(utf8)} in UTF-8)` : count;
+    });
+    const files = `${numberFormat.format(rows.length)} file${rows.length === 1 ? '' : 's'}`;
+    byId('summary').textContent = rows.length ? `${files}: ${parts.join(', ')}` : 'No files chosen yet.';
+    document.body.dataset.checked = String(!counts.has('checking'));
+    byId('clear').disabled = !rows.length;
+    this.setBusy(this.busy);
+  }
+
+  clear() {
+    this.generation++;
+    for (const row of this.rows.values()) row.remove();
+    this.rows.clear();
+    this.waiting = [];
+    this.clearSetResult();
+    this.setBusy(false);
+    this.showSummary();
+    pageStatus.textContent = '';
+    this.tell('The list is empty.');
+  }
+
+  // Where each file goes in the zip, and the zip's name: below the folder when all the
+  // files come from one folder, otherwise below the name of the folder each came from.
+  zipPlan() {
+    const rows = [...this.rows.values()];
+    const roots = new Set(rows.map((row) => row.item.root));
+    const oneFolder = roots.size === 1 && !roots.has('');
+    for (const row of rows) row.item.zipPath = oneFolder ? row.item.path : row.name;
+    return {name: oneFolder ? [...roots][0] : 'files', items: rows.map((row) => row.item)};
+  }
+
+  async makeAll(wanted, warned = false) {
+    const generation = this.generation;
+    this.clearSetResult();
+    this.setBusy(true);
+    this.say('Checking the files…');
+    await Promise.all([...this.rows.values()].map((row) => row.inspected));
+    if (generation !== this.generation) return;
+    const {name, items} = this.zipPlan();
+    if (wanted === 'encoded' && !warned && items.some((item) => item.state === 'plain' && item.utf8)) {
+      this.setBusy(false);
+      return this.warnUtf8(items);
+    }
+    this.say('Making the zip…');
+    try {
+      const progress = byId('set-progress');
+      let shown = 0;
+      const zip = await makeSetZip(this.engine, items, wanted, (part) => {
+        // Each change makes the browser draw the page anew, which costs as much as the work.
+        if (performance.now() - shown < kShowEvery) return;
+        progress.value = part;
+        shown = performance.now();
+      }, () => generation !== this.generation);
+      this.offerZip(zip, `${name}-${wanted}.zip`, items, wanted);
+    } catch (error) {
+      if (error instanceof ZipCancelled) return;
+      this.tell(`Cannot make the zip: ${error.message}. Nothing was offered.`, true);
+    } finally {
+      if (generation === this.generation) this.setBusy(false);
+    }
+  }
+
+  warnUtf8(items) {
+    const count = items.filter((item) => item.state === 'plain' && item.utf8).length;
+    this.say(`${count} of the plain files ${count === 1 ? 'is' : 'are'} UTF-8, but the game reads code page 949: ` +
+             'encoded, they will show garbled in the game. Save them as code page 949 (EUC-KR) first, ' +
+             'or make all encoded anyway.', true);
+    const anyway = element('button', {type: 'button', class: 'anyway'}, 'Make all encoded anyway');
+    anyway.addEventListener('click', () => this.makeAll('encoded', true));
+    byId('set-message').append(' ', anyway);
+    anyway.focus();
+  }
+
+  offerZip({blob, leftOut, listName}, zipName, items, wanted) {
+    const converted = items.filter((item) => zipAction(item, wanted) === 'convert').length;
+    const kept = items.length - leftOut.length - converted;
+    this.zipUrl = URL.createObjectURL(blob);
+    const link = byId('set-download');
+    link.href = this.zipUrl;
+    link.download = zipName;
+    link.textContent = `Download ${zipName}`;
+    byId('set-result').hidden = false;
+    const count = (number) => numberFormat.format(number);
+    let text = `${count(items.length - leftOut.length)} files in the zip: ${count(converted)} converted to ${wanted}, ` +
+               `${count(kept)} already ${wanted} or not text, unchanged.`;
+    if (leftOut.length) {
+      text += ` ${count(leftOut.length)} left out (named in ${listName} in the zip):`;
+      const list = byId('left-out');
+      list.replaceChildren(...leftOut.map(({zipPath, reason}) => element('li', {}, `${zipPath}: ${reason}`)));
+      list.hidden = false;
+    }
+    this.say(text);
+    link.focus();
+  }
+
+  clearSetResult() {
+    if (this.zipUrl) URL.revokeObjectURL(this.zipUrl);
+    this.zipUrl = null;
+    byId('set-download').removeAttribute('href');
+    byId('set-result').hidden = true;
+    byId('left-out').hidden = true;
+    byId('left-out').replaceChildren();
+  }
+
+  // While a zip is made, no other is started.
   setBusy(busy) {
-    for (const button of this.buttons) button.disabled = busy;
-    this.progress.value = 0;
-    this.progress.hidden = !busy;
-    if (busy) this.say('Converting…');
-  }
-
-  offer(blob, message) {
-    this.clearResult();
-    this.url = URL.createObjectURL(blob);
-    this.link.href = this.url;
-    this.link.download = this.file.name;
-    this.link.textContent = `Download ${this.file.name}`;
-    this.result.hidden = false;
-    this.say(message);
-  }
-
-  clearResult() {
-    if (this.url) URL.revokeObjectURL(this.url);
-    this.url = null;
-    this.link.removeAttribute('href');
-    this.result.hidden = true;
+    if (busy !== this.busy) byId('set-progress').value = 0;
+    this.busy = busy;
+    byId('all-plain').disabled = busy || !this.rows.size;
+    byId('all-encoded').disabled = busy || !this.rows.size;
+    byId('set-progress').hidden = !busy;
   }
 
   say(text, isError = false) {
-    this.message.textContent = text;
-    this.message.classList.toggle('error', isError);
+    const message = byId('set-message');
+    message.textContent = text;
+    message.classList.toggle('error', isError);
   }
 
-  fail(error) {
-    // Browsers say NotFoundError for a removed file and NotReadableError for a changed one.
-    const reason = error && ['NotFoundError', 'NotReadableError'].includes(error.name)
-                       ? 'it was changed, moved or removed since it was picked'
-                       : String(error && error.message || error);
-    this.say(`Cannot read this file: ${reason}.`, true);
+  tell(text, isError = false) {
+    this.say(text, isError);
+    byId('set-message').focus();
   }
 }
 
-function addFiles(engine, files) {
-  for (const file of files) list.append(new FileCard(engine, file).node);
-  if (files.length) pageStatus.textContent = `${files.length} file${files.length === 1 ? '' : 's'} added.`;
+function sameFile(a, b) {
+  return a.size === b.size && a.lastModified === b.lastModified;
+}
+
+function addedText(added, again, replaced) {
+  const files = (count) => `${numberFormat.format(count)} file${count === 1 ? '' : 's'}`;
+  const parts = [];
+  if (!added && !again.length) parts.push('No file found in what was chosen.');
+  if (added) parts.push(`${files(added)} added.`);
+  if (again.length) parts.push(`Already listed, so not added again: ${names(again)}.`);
+  if (replaced.length) parts.push(`Replaced by the file of the same name just chosen: ${names(replaced)}.`);
+  return parts.join(' ');
+}
+
+// The names, or how many there are when they are more than a line holds.
+function names(list) {
+  return list.length <= 3 ? list.join(', ') : `${numberFormat.format(list.length)} files`;
 }
 
 function start(engine) {
-  const input = document.getElementById('files');
-  input.addEventListener('change', () => {
-    addFiles(engine, [...input.files]);
-    input.value = ''; // so that picking the same file again adds it again
+  const list = new FileList(engine);
+  const pick = (input, read) => input.addEventListener('change', () => {
+    list.add(read(input.files));
+    input.value = ''; // so that the same choice again is seen (and found listed)
   });
-  // Files dropped anywhere on the page; the browser would otherwise open them.
+  pick(byId('files'), pickedFiles);
+  pick(byId('folder'), folderFiles);
+  // Files and folders dropped anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';
@@ -196,7 +267,11 @@ function start(engine) {
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    addFiles(engine, [...event.dataTransfer.files]);
+    const taken = droppedEntries(event.dataTransfer);
+    pageStatus.textContent = 'Reading what was dropped…';
+    droppedFiles(taken).then((items) => list.add(items), (error) => {
+      pageStatus.textContent = `Cannot read what was dropped: ${readErrorText(error)}.`;
+    });
   });
   document.body.dataset.ready = 'true';
 }

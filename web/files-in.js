@@ -1,0 +1,105 @@
+'use strict';
+// Where the files come from: the file picker, the folder picker, or a drop of files and
+// folders. Each comes out as {root, path, file}: root is the name of the folder it was
+// found in ('' for a file picked or dropped on its own), path its path below that folder.
+
+function pickedFiles(files) {
+  return [...files].map((file) => ({root: '', path: file.name, file}));
+}
+
+// The folder picker names each file by its path from the chosen folder, that folder first.
+function folderFiles(files) {
+  return byPath([...files].map((file) => {
+    const parts = (file.webkitRelativePath || file.name).split('/');
+    return parts.length > 1 ? {root: parts[0], path: parts.slice(1).join('/'), file} :
+                              {root: '', path: file.name, file};
+  }));
+}
+
+// A folder's files in the order of their paths (the system lists them in any order).
+function byPath(items) {
+  const key = (item) => `${item.root}/${item.path}`;
+  return items.sort((a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0));
+}
+
+// What a drop holds, taken while the drop event lasts: after it, the browser empties the
+// DataTransfer. Chromium opens a dropped folder only through its file system handle when
+// the page comes from disk (its older entries refuse to list a folder there); other
+// browsers have the entries.
+function droppedEntries(dataTransfer) {
+  const taken = [];
+  for (const item of dataTransfer.items) {
+    if (item.kind !== 'file') continue;
+    taken.push({
+      handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : Promise.resolve(null),
+      entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+      file: item.getAsFile(),
+    });
+  }
+  return taken;
+}
+
+// Every file of a drop, folders walked to the bottom.
+async function droppedFiles(taken) {
+  const found = [];
+  for (const {handle, entry, file} of taken) {
+    const opened = await handle;
+    if (opened && opened.kind === 'directory') {
+      found.push(...byPath(await walk(opened, handleChildren, opened.name, '', [])));
+    } else if (!opened && entry && entry.isDirectory) {
+      found.push(...byPath(await walk(entry, entryChildren, entry.name, '', [])));
+    } else if (file) {
+      found.push({root: '', path: file.name, file});
+    }
+  }
+  return found;
+}
+
+// A file or folder that cannot be read is listed with the error, so that it is not
+// silently missing from what is made of the folder.
+async function walk(folder, children, root, prefix, found) {
+  let list;
+  try {
+    list = await children(folder);
+  } catch (error) {
+    found.push({root, path: prefix.slice(0, -1) || folder.name, file: null, error});
+    return found;
+  }
+  for (const child of list) {
+    const path = prefix + child.name;
+    if (child.folder) {
+      await walk(child.folder, children, root, `${path}/`, found);
+      continue;
+    }
+    try {
+      found.push({root, path, file: await child.file()});
+    } catch (error) {
+      found.push({root, path, file: null, error});
+    }
+  }
+  return found;
+}
+
+// A folder's children, {name, folder (null for a file), file()}, from a file system handle.
+async function handleChildren(folder) {
+  const list = [];
+  for await (const handle of folder.values()) {
+    list.push({name: handle.name, folder: handle.kind === 'directory' ? handle : null, file: () => handle.getFile()});
+  }
+  return list;
+}
+
+// The same from an entry, whose reader hands out the children in batches until it returns
+// an empty one.
+async function entryChildren(folder) {
+  const reader = folder.createReader();
+  const list = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (!batch.length) return list;
+    for (const entry of batch) {
+      list.push({name: entry.name, folder: entry.isDirectory ? entry : null,
+                 file: () => new Promise((resolve, reject) => entry.file(resolve, reject))});
+    }
+  }
+}
