@@ -1,0 +1,61 @@
+"""Runs a program on the recorded file system, stamping each line it prints with the
+number of barriers the recorder had seen when the line arrived."""
+import os
+import selectors
+import signal
+import subprocess
+import time
+
+
+def run(recorded, command, kill_after=None):
+    """Runs command in the mounted root; returns (exit status, [(barriers, line)]).
+    With kill_after (seconds), SIGKILL ends it then if it is still running; only lines
+    printed whole before that count."""
+    process = subprocess.Popen(command, cwd=recorded.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    selector = selectors.DefaultSelector()
+    selector.register(process.stdout, selectors.EVENT_READ)
+    deadline = None if kill_after is None else time.monotonic() + kill_after
+    lines, pending, errors = [], b"", b""
+    while True:
+        timeout = None if deadline is None else max(0.0, deadline - time.monotonic())
+        if not selector.select(timeout):
+            process.send_signal(signal.SIGKILL)
+            deadline = None
+            continue
+        chunk = os.read(process.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        # Read after the line came: the count can only be later than the line, which
+        # weakens the check and never makes it fail a correct program.
+        barriers = recorded.counts()[1]
+        pending += chunk
+        *whole, pending = pending.split(b"\n")
+        lines += [(barriers, line.decode(errors="replace")) for line in whole]
+    errors = process.stderr.read()
+    status = process.wait()
+    if status not in (0, -signal.SIGKILL) or (kill_after is None and status != 0):
+        raise RuntimeError("%s exit %d: %s" % (" ".join(command), status, errors.decode(errors="replace").strip()))
+    return status, lines
+
+
+def named_on_disk(lines):
+    """The destinations named by the converter's -v lines: [(barriers, path)]."""
+    named = []
+    for barriers, line in lines:
+        if " -> " in line:
+            destination = line.split(" -> ", 1)[1].split(": ", 1)[0]
+            named.append((barriers, os.path.normpath(destination)))
+    return named
+
+
+class Noise:
+    """Another program rewriting and fsyncing a file on the same file system all along,
+    so that journal commits land between the steps of the program under test."""
+
+    def __init__(self, script, folder):
+        self.process = subprocess.Popen(["python3", script, folder])
+
+    def stop(self):
+        self.process.terminate()
+        if self.process.wait() not in (0, -signal.SIGTERM):
+            raise RuntimeError("fsync-noise failed")
