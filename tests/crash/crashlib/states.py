@@ -6,19 +6,19 @@ SUBSETS = 2  # seeded random subsets per barrier
 
 
 def variants(pieces, rng):
-    """The crash states of one window, as (name, pieces kept): none of the pieces,
-    random subsets, an in-order prefix, all but one; without repeats and without 'all',
-    which is the next barrier's 'none'."""
+    """The crash states of one window beyond 'none', as (name, pieces kept): random
+    subsets, an in-order prefix, all but one; without repeats and without 'all', which is
+    the next barrier's 'none'."""
     count = len(pieces)
-    chosen = [("none", [])]
-    if count > 1:
-        for number in range(SUBSETS):
-            kept = [piece for piece in pieces if rng.random() < 0.5]
-            chosen.append(("subset%d" % (number + 1), kept))
-        chosen.append(("prefix", pieces[:rng.randrange(1, count)]))
-        left_out = rng.randrange(count)
-        chosen.append(("all-but-one", pieces[:left_out] + pieces[left_out + 1:]))
-    unique, seen = [], set()
+    if count < 2:
+        return []
+    chosen = []
+    for number in range(SUBSETS):
+        chosen.append(("subset%d" % (number + 1), [piece for piece in pieces if rng.random() < 0.5]))
+    chosen.append(("prefix", pieces[:rng.randrange(1, count)]))
+    left_out = rng.randrange(count)
+    chosen.append(("all-but-one", pieces[:left_out] + pieces[left_out + 1:]))
+    unique, seen = [], {()}
     for name, kept in chosen:
         key = tuple(piece[3] for piece in kept)
         if len(kept) < count and key not in seen:
@@ -27,20 +27,17 @@ def variants(pieces, rng):
     return unique
 
 
-def windows(trace, stamps, budget):
-    """Up to budget barriers to crash at, in order: those where the run said a file was
-    on disk first, then spread evenly over the rest; only windows that hold writes."""
+def windows(trace, stamps, count):
+    """Up to count barriers to crash at, in order, among those followed by writes: the
+    first at or after each point where the run said a file was on disk, then spread
+    evenly over the rest."""
     candidates = [k for k in range(len(trace.barriers) + 1) if trace.window(k)]
-    if len(candidates) <= budget:
+    if len(candidates) <= count:
         return candidates
-    chosen = set()
-    stamped = sorted({min(k for k in candidates if k >= stamp) for stamp in stamps
-                      if any(k >= stamp for k in candidates)})
-    for k in spread(stamped, budget // 2):
-        chosen.add(k)
-    rest = [k for k in candidates if k not in chosen]
-    for k in spread(rest, budget - len(chosen)):
-        chosen.add(k)
+    stamped = sorted({next(k for k in candidates if k >= stamp) for stamp in stamps
+                      if stamp <= candidates[-1]})
+    chosen = set(spread(stamped, count // 2))
+    chosen.update(spread([k for k in candidates if k not in chosen], count - len(chosen)))
     return sorted(chosen)
 
 
@@ -55,12 +52,16 @@ def spread(items, count):
     return [items[round(i * (len(items) - 1) / (count - 1))] for i in range(count)]
 
 
-def plan(trace, stamps, budget, seed):
-    """The crash states to check, at most about budget of them: [(k, name, pieces)]."""
+def plan(trace, stamps, flush_points, torn_windows, seed):
+    """The crash states to check, [(k, name, pieces kept)] in order of k: each of up to
+    flush_points barriers as it stands ('none'), and at up to torn_windows of them also
+    the partial states of the writes that follow."""
     rng = random.Random(seed)
-    per_window = 3 + SUBSETS
+    at = windows(trace, stamps, flush_points)
+    torn = set(spread(at, torn_windows))
     states = []
-    for k in windows(trace, stamps, max(1, budget // per_window)):
-        for name, kept in variants(trace.pieces(k), rng):
-            states.append((k, name, kept))
+    for k in at:
+        states.append((k, "none", []))
+        if k in torn:
+            states += [(k, name, kept) for name, kept in variants(trace.pieces(k), rng)]
     return states
