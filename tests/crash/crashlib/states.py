@@ -27,18 +27,25 @@ def variants(pieces, rng):
     return unique
 
 
-def windows(trace, stamps, count):
-    """Up to count barriers to crash at, in order, among those followed by writes: the
-    first at or after each point where the run said a file was on disk, then spread
-    evenly over the rest."""
-    candidates = [k for k in range(len(trace.barriers) + 1) if trace.window(k)]
+def windows(trace, stamps, count, least_pieces=1):
+    """Up to count barriers to crash at, in order, among those followed by writes: half
+    of them closest before and at each point where the run said files were on disk (where
+    a batch's renames and their flush happen), the rest spread evenly over the run."""
+    candidates = [k for k in range(len(trace.barriers) + 1) if pieces_at_least(trace.window(k), least_pieces)]
     if len(candidates) <= count:
         return candidates
-    stamped = sorted({next(k for k in candidates if k >= stamp) for stamp in stamps
-                      if stamp <= candidates[-1]})
-    chosen = set(spread(stamped, count // 2))
-    chosen.update(spread([k for k in candidates if k not in chosen], count - len(chosen)))
+    groups = [[k for k in reversed(candidates) if k <= stamp] for stamp in sorted(set(stamps))]
+    chosen = []
+    for rank in range(count):
+        for group in groups:
+            if rank < len(group) and group[rank] not in chosen and len(chosen) < count // 2:
+                chosen.append(group[rank])
+    chosen += spread([k for k in candidates if k not in chosen], count - len(chosen))
     return sorted(chosen)
+
+
+def pieces_at_least(window, count):
+    return sum((length + 4095) // 4096 for _, _, length, _ in window) >= count
 
 
 def spread(items, count):
@@ -55,13 +62,15 @@ def spread(items, count):
 def plan(trace, stamps, flush_points, torn_windows, seed):
     """The crash states to check, [(k, name, pieces kept)] in order of k: each of up to
     flush_points barriers as it stands ('none'), and at up to torn_windows of them also
-    the partial states of the writes that follow."""
+    the partial states of the writes that follow (chosen alike among the barriers
+    followed by more than one piece)."""
     rng = random.Random(seed)
-    at = windows(trace, stamps, flush_points)
-    torn = set(spread(at, torn_windows))
+    at = set(windows(trace, stamps, flush_points))
+    torn = set(windows(trace, stamps, torn_windows, least_pieces=2))
     states = []
-    for k in at:
-        states.append((k, "none", []))
+    for k in sorted(at | torn):
+        if k in at:
+            states.append((k, "none", []))
         if k in torn:
             states += [(k, name, kept) for name, kept in variants(trace.pieces(k), rng)]
     return states

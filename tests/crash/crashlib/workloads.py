@@ -2,6 +2,11 @@
 import os
 
 from . import content, stamped
+from .expect import convert
+
+# Crash states per run, as (flush points, of which also torn): fewer where each image
+# holds 3,000 files to read.
+HEAVY, LIGHT, WRITER = (6, 2), (12, 4), (16, 3)
 
 WRITER_MODES = ["in-place-without-fsync", "rename-without-fsync", "rename-before-fsync",
                 "verbose-before-fsync", "correct"]
@@ -11,8 +16,8 @@ class Workload:
     """fill(root, expectation, rng) writes the starting content; act(recorded,
     expectation, rng) runs on the recorded mount and adds the stamps."""
 
-    def __init__(self, name, fill, act, must_fail=False):
-        self.name, self.fill, self.act, self.must_fail = name, fill, act, must_fail
+    def __init__(self, name, fill, act, budget, must_fail=False):
+        self.name, self.fill, self.act, self.budget, self.must_fail = name, fill, act, budget, must_fail
 
 
 def _expect_all_named(expectation, named, count):
@@ -29,20 +34,20 @@ def tree_in_place(tools, small=3000, large=3):
     def act(recorded, expectation, rng):
         _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree"])
         _expect_all_named(expectation, stamped.named_on_disk(lines), small + large)
-    return Workload("-v -i -r tree", fill, act)
+    return Workload("-v -i -r tree", fill, act, HEAVY)
 
 
 def tree_into_folder(tools, small=3000, large=3):
     def fill(root, expectation, rng):
         for path, old in content.tree(root, "tree", rng, small, large).items():
             expectation.fixed(path, old)
-            expectation.output(os.path.join("out", path), content_convert(old))
+            expectation.output(os.path.join("out", path), convert(old))
         os.makedirs(os.path.join(root, "out"))
 
     def act(recorded, expectation, rng):
         _, lines = stamped.run(recorded, [tools.converter, "-v", "-o", "out", "-r", "tree"])
         _expect_all_named(expectation, stamped.named_on_disk(lines), small + large)
-    return Workload("-v -o out -r tree", fill, act)
+    return Workload("-v -o out -r tree", fill, act, HEAVY)
 
 
 def source_to_destination(tools):
@@ -54,14 +59,14 @@ def source_to_destination(tools):
             content.write(root, "pair%d/source.dat" % number, source)
             content.write(root, "pair%d/destination.dat" % number, old)
             expectation.fixed("pair%d/source.dat" % number, source)
-            expectation.convert("pair%d/destination.dat" % number, old, content_convert(source))
+            expectation.convert("pair%d/destination.dat" % number, old, convert(source))
 
     def act(recorded, expectation, rng):
         for number in range(len(sizes)):
             _, lines = stamped.run(recorded, [tools.converter, "-v", "pair%d/source.dat" % number,
                                               "pair%d/destination.dat" % number])
             _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
-    return Workload("SRC DST", fill, act)
+    return Workload("SRC DST", fill, act, LIGHT)
 
 
 def large_in_place(tools):
@@ -73,7 +78,7 @@ def large_in_place(tools):
     def act(recorded, expectation, rng):
         _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "large/64MiB.dat"])
         _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
-    return Workload("-v -i 64MiB", fill, act)
+    return Workload("-v -i 64MiB", fill, act, LIGHT)
 
 
 def endecode_file(tools):
@@ -92,7 +97,7 @@ def endecode_file(tools):
             if [line for _, line in lines] != ["En/Decoding Succesful.."]:
                 raise RuntimeError("EnDecodeFile said %r" % lines)
             expectation.stamps.append((lines[0][0], path))
-    return Workload("EnDecodeFile in place", fill, act)
+    return Workload("EnDecodeFile in place", fill, act, LIGHT)
 
 
 def killed(tools, parts=4, small=3000, large=4):
@@ -104,14 +109,18 @@ def killed(tools, parts=4, small=3000, large=4):
                 expectation.convert(path, old)
 
     def act(recorded, expectation, rng):
+        moments = []
         for part in range(parts):
-            _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree/p%d" % part],
-                                   kill_after=rng.uniform(0.05, 1.5))
+            moment = rng.uniform(0.05, 0.8)
+            status, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree/p%d" % part],
+                                        kill_after=moment)
             expectation.stamps += stamped.named_on_disk(lines)
-    return Workload("SIGKILL -v -i -r", fill, act)
+            moments.append("%.2fs%s" % (moment, " killed" if status else " (ended before)"))
+        expectation.notes.append("kills at %s; %d files named as done" % (", ".join(moments), len(expectation.stamps)))
+    return Workload("SIGKILL -v -i -r", fill, act, HEAVY)
 
 
-def reference_writer(tools, mode, small=300):
+def reference_writer(tools, mode, small=200):
     def fill(root, expectation, rng):
         for path, old in content.tree(root, "tree", rng, small, 0).items():
             expectation.convert(path, old)
@@ -120,10 +129,10 @@ def reference_writer(tools, mode, small=300):
         paths = sorted(path for path, entry in expectation.files.items() if entry[0] == "convert")
         _, lines = stamped.run(recorded, ["python3", tools.writer, mode] + paths)
         expectation.stamps += stamped.named_on_disk(lines)
-    return Workload("writer " + mode, fill, act, must_fail=mode != "correct")
+    return Workload("writer " + mode, fill, act, WRITER, must_fail=mode != "correct")
 
 
-def content_convert(data):
+def convert(data):
     from .expect import convert
     return convert(data)
 
