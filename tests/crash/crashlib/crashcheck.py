@@ -79,4 +79,5 @@ class Checker:
 
 def plan(trace, expectation, budget, seed):
     """budget: (flush points, of which torn) to check."""
-    return states.plan(trace, [stamp for stamp, _ in expectation.stamps], budget[0], budget[1], seed)
+    return states.plan(trace, [stamp for stamp, _ in expectation.stamps], expectation.marks, budget[0], budget[1],
+                       seed)

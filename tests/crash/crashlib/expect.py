@@ -30,6 +30,7 @@ class Expectation:
     def __init__(self):
         self.files, self.folders, self.ignored, self.stamps = {}, set(), set(), []
         self.notes = []  # what the run did, for the report
+        self.marks = set()  # barriers after which a temporary name may stand
 
     def add_folder(self, path):
         while path and path not in self.folders:

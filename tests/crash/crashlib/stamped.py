@@ -7,11 +7,18 @@ import subprocess
 import time
 
 
-def run(recorded, command, kill_after=None):
+def run(recorded, command, kill_after=None, marks=None):
     """Runs command in the mounted root; returns (exit status, [(barriers, line)]).
     With kill_after (seconds), SIGKILL ends it then if it is still running; only lines
-    printed whole before that count."""
-    process = subprocess.Popen(command, cwd=recorded.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    printed whole before that count. With marks (the rename-marks library), the program
+    notes the barriers around its temporary names in recorded.folder/marks."""
+    env = dict(os.environ)
+    if marks:
+        env.update({"LD_PRELOAD": marks, "VELMORAN_CRASH_COUNT": os.path.join(recorded.fuse, "count"),
+                    "VELMORAN_CRASH_MARKS": os.path.join(recorded.folder, "marks"),
+                    # The sanitizer's runtime need not come first for this library.
+                    "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
+    process = subprocess.Popen(command, cwd=recorded.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
     deadline = None if kill_after is None else time.monotonic() + kill_after
@@ -36,6 +43,27 @@ def run(recorded, command, kill_after=None):
     if status not in (0, -signal.SIGKILL) or (kill_after is None and status != 0):
         raise RuntimeError("%s exit %d: %s" % (" ".join(command), status, errors.decode(errors="replace").strip()))
     return status, lines
+
+
+def temporary_name_windows(recorded):
+    """The barriers after which a temporary name may be on disk without its rename (those
+    that came between a link and the following rename, or the end after a kill), the
+    number of names linked, and how many of them saw such a barrier."""
+    path, windows, linked, names, flushed = os.path.join(recorded.folder, "marks"), set(), None, 0, 0
+    if not os.path.exists(path):
+        return windows, 0, 0
+    with open(path) as f:
+        for what, barriers in (line.split() for line in f):
+            if what == "link":
+                linked, names = int(barriers), names + 1
+            elif linked is not None:
+                windows.update(range(linked + 1, int(barriers) + 1))
+                flushed += int(barriers) > linked
+                linked = None
+    if linked is not None:
+        windows.add(linked + 1)
+        flushed += 1
+    return windows, names, flushed
 
 
 def named_on_disk(lines):

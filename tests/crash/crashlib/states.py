@@ -27,20 +27,25 @@ def variants(pieces, rng):
     return unique
 
 
-def windows(trace, stamps, count, least_pieces=1):
-    """Up to count barriers to crash at, in order, among those followed by writes: half
-    of them closest before and at each point where the run said files were on disk (where
-    a batch's renames and their flush happen), the rest spread evenly over the run."""
+def windows(trace, stamps, marks, count, least_pieces=1):
+    """Up to count barriers to crash at, in order, among those followed by writes: a
+    third of them where a temporary name may stand without its rename (marks), up to half
+    closest before and at each point where the run said files were on disk, the rest
+    spread evenly over the run."""
     candidates = [k for k in range(len(trace.barriers) + 1) if pieces_at_least(trace.window(k), least_pieces)]
-    if len(candidates) <= count:
+    if len(candidates) <= count and not marks:
         return candidates
+    # A flush point with no writes after it is still a state where a name may stand.
+    marked = sorted(k for k in marks if k <= len(trace.barriers) and (least_pieces == 1 or k in candidates))
+    chosen = spread(marked, count // 3)
     groups = [[k for k in reversed(candidates) if k <= stamp] for stamp in sorted(set(stamps))]
-    chosen = []
     for rank in range(count):
         for group in groups:
-            if rank < len(group) and group[rank] not in chosen and len(chosen) < count // 2:
+            if rank < len(group) and group[rank] not in chosen and len(chosen) < count * 2 // 3:
                 chosen.append(group[rank])
     chosen += spread([k for k in candidates if k not in chosen], count - len(chosen))
+    if len(candidates) + len(marked) <= count:
+        chosen = set(candidates) | set(marked)
     return sorted(chosen)
 
 
@@ -59,14 +64,14 @@ def spread(items, count):
     return [items[round(i * (len(items) - 1) / (count - 1))] for i in range(count)]
 
 
-def plan(trace, stamps, flush_points, torn_windows, seed):
+def plan(trace, stamps, marks, flush_points, torn_windows, seed):
     """The crash states to check, [(k, name, pieces kept)] in order of k: each of up to
     flush_points barriers as it stands ('none'), and at up to torn_windows of them also
     the partial states of the writes that follow (chosen alike among the barriers
     followed by more than one piece)."""
     rng = random.Random(seed)
-    at = set(windows(trace, stamps, flush_points))
-    torn = set(windows(trace, stamps, torn_windows, least_pieces=2))
+    at = set(windows(trace, stamps, marks, flush_points))
+    torn = set(windows(trace, stamps, marks, torn_windows, least_pieces=2))
     states = []
     for k in sorted(at | torn):
         if k in at:

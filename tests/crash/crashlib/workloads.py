@@ -32,7 +32,7 @@ def tree_in_place(tools, small=3000, large=3):
             expectation.convert(path, old)
 
     def act(recorded, expectation, rng):
-        _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree"])
+        _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree"], marks=tools.marks)
         _expect_all_named(expectation, stamped.named_on_disk(lines), small + large)
     return Workload("-v -i -r tree", fill, act, HEAVY)
 
@@ -45,7 +45,7 @@ def tree_into_folder(tools, small=3000, large=3):
         os.makedirs(os.path.join(root, "out"))
 
     def act(recorded, expectation, rng):
-        _, lines = stamped.run(recorded, [tools.converter, "-v", "-o", "out", "-r", "tree"])
+        _, lines = stamped.run(recorded, [tools.converter, "-v", "-o", "out", "-r", "tree"], marks=tools.marks)
         _expect_all_named(expectation, stamped.named_on_disk(lines), small + large)
     return Workload("-v -o out -r tree", fill, act, HEAVY)
 
@@ -64,7 +64,7 @@ def source_to_destination(tools):
     def act(recorded, expectation, rng):
         for number in range(len(sizes)):
             _, lines = stamped.run(recorded, [tools.converter, "-v", "pair%d/source.dat" % number,
-                                              "pair%d/destination.dat" % number])
+                                              "pair%d/destination.dat" % number], marks=tools.marks)
             _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
     return Workload("SRC DST", fill, act, LIGHT)
 
@@ -76,7 +76,7 @@ def large_in_place(tools):
         expectation.convert("large/64MiB.dat", old)
 
     def act(recorded, expectation, rng):
-        _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "large/64MiB.dat"])
+        _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "large/64MiB.dat"], marks=tools.marks)
         _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
     return Workload("-v -i 64MiB", fill, act, LIGHT)
 
@@ -93,7 +93,7 @@ def endecode_file(tools):
     def act(recorded, expectation, rng):
         for number in range(len(sizes)):
             path = "desktop/file%d.dat" % number
-            _, lines = stamped.run(recorded, [tools.driver, path, path])
+            _, lines = stamped.run(recorded, [tools.driver, path, path], marks=tools.marks)
             if [line for _, line in lines] != ["En/Decoding Succesful.."]:
                 raise RuntimeError("EnDecodeFile said %r" % lines)
             expectation.stamps.append((lines[0][0], path))
@@ -113,7 +113,7 @@ def killed(tools, parts=4, small=3000, large=4):
         for part in range(parts):
             moment = rng.uniform(0.05, 0.8)
             status, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree/p%d" % part],
-                                        kill_after=moment)
+                                        kill_after=moment, marks=tools.marks)
             expectation.stamps += stamped.named_on_disk(lines)
             moments.append("%.2fs%s" % (moment, " killed" if status else " (ended before)"))
         expectation.notes.append("kills at %s; %d files named as done" % (", ".join(moments), len(expectation.stamps)))
