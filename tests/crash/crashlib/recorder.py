@@ -35,7 +35,10 @@ class Recorded:
     def start(self):
         """Mounts the file system through the recorder; everything from here is logged."""
         process = subprocess.Popen([self.recorder, self.image, self.log, self.fuse],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   # Out of the terminal's reach: Ctrl-C must leave the device
+                                   # up until the file system on it is unmounted.
+                                   start_new_session=True)
         self._undo.append(system.push_undo("recorder", lambda: self._stop_recorder(process)))
         count = os.path.join(self.fuse, "count")
         for _ in range(100):

@@ -78,7 +78,7 @@ def large_in_place(tools):
     def act(recorded, expectation, rng):
         _, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "large/64MiB.dat"], marks=tools.marks)
         _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
-    return Workload("-v -i 64MiB", fill, act, LIGHT)
+    return Workload("-v -i 64MiB", fill, act, (8, 2))
 
 
 def endecode_file(tools):
