@@ -38,7 +38,8 @@ static uint64_t records, barriers;
 
 static void Log(uint32_t type, uint64_t offset, uint64_t length, const void* data) {
   const struct Record record = {type, 0, offset, length};
-  if (fwrite(&record, sizeof record, 1, logFile) != 1 || (data && fwrite(data, 1, length, logFile) != length)) {
+  if (fwrite(&record, sizeof record, 1, logFile) != 1 ||
+      (data && fwrite(data, 1, length, logFile) != length)) {
     // A log with a hole would prove nothing: stop at once.
     perror("crash-recorder: log");
     abort();

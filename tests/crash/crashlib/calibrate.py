@@ -23,8 +23,9 @@ def calibrate(recorded, folder):
                 break
         else:
             raise RuntimeError("calibration: a write without fsync added a barrier")
-        # Each flush follows new blocks: after an overwrite alone, xfs's syncfs may find
-        # nothing in its log to force and flush nothing (fsync flushes the device anyway).
+        # Each flush follows new blocks. After an overwrite alone, xfs's syncfs (this
+        # kernel) writes the data but, with nothing in its log to force, may not flush
+        # the device at all; fsync and fdatasync flush it either way.
         for number, (name, flush) in enumerate((("fsync", os.fsync), ("fdatasync", os.fdatasync),
                                                ("syncfs", _syncfs))):
             os.pwrite(fd, bytes([len(name)]) * 8192, 8192 * (number + 1))

@@ -55,6 +55,9 @@ def temporary_name_windows(recorded):
     with open(path) as f:
         for what, barriers in (line.split() for line in f):
             if what == "link":
+                if linked is not None:  # a killed run's name, never renamed
+                    windows.add(linked + 1)
+                    flushed += 1
                 linked, names = int(barriers), names + 1
             elif linked is not None:
                 windows.update(range(linked + 1, int(barriers) + 1))

@@ -33,10 +33,10 @@ def windows(trace, stamps, marks, count, least_pieces=1):
     closest before and at each point where the run said files were on disk, the rest
     spread evenly over the run."""
     candidates = [k for k in range(len(trace.barriers) + 1) if pieces_at_least(trace.window(k), least_pieces)]
-    if len(candidates) <= count and not marks:
-        return candidates
     # A flush point with no writes after it is still a state where a name may stand.
     marked = sorted(k for k in marks if k <= len(trace.barriers) and (least_pieces == 1 or k in candidates))
+    if len(set(candidates) | set(marked)) <= count:
+        return sorted(set(candidates) | set(marked))
     chosen = spread(marked, count // 3)
     groups = [[k for k in reversed(candidates) if k <= stamp] for stamp in sorted(set(stamps))]
     for rank in range(count):
@@ -44,8 +44,6 @@ def windows(trace, stamps, marks, count, least_pieces=1):
             if rank < len(group) and group[rank] not in chosen and len(chosen) < count * 2 // 3:
                 chosen.append(group[rank])
     chosen += spread([k for k in candidates if k not in chosen], count - len(chosen))
-    if len(candidates) + len(marked) <= count:
-        chosen = set(candidates) | set(marked)
     return sorted(chosen)
 
 

@@ -50,6 +50,8 @@ def detach_loop(device):
     for _ in range(50):
         if run("losetup", "-d", device, check=False).returncode == 0:
             return
+        if not run("losetup", "--list", "--noheadings", device, check=False).stdout.strip():
+            return  # already gone (detached by someone else)
         time.sleep(0.1)
     raise RuntimeError("cannot detach " + device)
 
