@@ -44,4 +44,6 @@ def available():
             return path + " is missing"
     if os.geteuid() != 0:
         return "it needs root (loop devices and mounts)"
+    if system.run("losetup", "--find", check=False).returncode != 0:
+        return "no free loop device"
     return None
