@@ -7,11 +7,12 @@ import subprocess
 import time
 
 
-def run(recorded, command, kill_after=None, marks=None):
+def run(recorded, command, kill_after=None, marks=None, kill_at_link=None):
     """Runs command in the mounted root; returns (exit status, [(barriers, line)]).
-    With kill_after (seconds), SIGKILL ends it then if it is still running; only lines
-    printed whole before that count. With marks (the rename-marks library), the program
-    notes the barriers around its temporary names in recorded.folder/marks."""
+    With kill_after (seconds), or kill_at_link (the number of temporary names linked,
+    which needs marks), SIGKILL ends it then if it is still running; only lines printed
+    whole before that count. With marks (the rename-marks library), the program notes
+    the barriers around its temporary names in recorded.folder/marks."""
     env = dict(os.environ)
     if marks:
         env.update({"LD_PRELOAD": marks, "VELMORAN_CRASH_COUNT": os.path.join(recorded.fuse, "count"),
@@ -22,12 +23,15 @@ def run(recorded, command, kill_after=None, marks=None):
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
     deadline = None if kill_after is None else time.monotonic() + kill_after
+    links = Links(os.path.join(recorded.folder, "marks")) if kill_at_link else None
     lines, pending, errors = [], b"", b""
     while True:
-        timeout = None if deadline is None else max(0.0, deadline - time.monotonic())
-        if not selector.select(timeout):
+        timeout = 0.001 if links else None if deadline is None else max(0.0, deadline - time.monotonic())
+        ready = selector.select(timeout)
+        if (links and links.count() >= kill_at_link) or (deadline and time.monotonic() >= deadline):
             process.send_signal(signal.SIGKILL)
-            deadline = None
+            deadline = links = None
+        if not ready:
             continue
         chunk = os.read(process.stdout.fileno(), 65536)
         if not chunk:
@@ -40,9 +44,27 @@ def run(recorded, command, kill_after=None, marks=None):
         lines += [(barriers, line.decode(errors="replace")) for line in whole]
     errors = process.stderr.read()
     status = process.wait()
-    if status not in (0, -signal.SIGKILL) or (kill_after is None and status != 0):
+    killing = kill_after is not None or kill_at_link is not None
+    if status not in (0, -signal.SIGKILL) or (not killing and status != 0):
         raise RuntimeError("%s exit %d: %s" % (" ".join(command), status, errors.decode(errors="replace").strip()))
     return status, lines
+
+
+class Links:
+    """Counts the temporary names linked so far, from the marks file as it grows."""
+
+    def __init__(self, path):
+        self.path, self.seen, self.read = path, 0, 0
+
+    def count(self):
+        if os.path.exists(self.path):
+            with open(self.path, "rb") as f:
+                f.seek(self.read)
+                more = f.read()
+            whole = more[:more.rfind(b"\n") + 1]
+            self.read += len(whole)
+            self.seen += whole.count(b"link ")
+        return self.seen
 
 
 def temporary_name_windows(recorded):

@@ -101,7 +101,9 @@ def endecode_file(tools):
 
 
 def killed(tools, parts=4, small=3000, large=4):
-    """The tree in parts, each converted by a run killed with SIGKILL at a seeded moment."""
+    """The tree in parts, each converted by a run killed with SIGKILL at a seeded moment:
+    half of them at a time, the others once a seeded number of temporary names were
+    linked (in the renames, however fast the machine)."""
     def fill(root, expectation, rng):
         for part in range(parts):
             files = content.tree(root, "tree/p%d" % part, rng, small // parts, large // parts)
@@ -111,11 +113,17 @@ def killed(tools, parts=4, small=3000, large=4):
     def act(recorded, expectation, rng):
         moments = []
         for part in range(parts):
-            moment = rng.uniform(0.05, 0.8)
-            status, lines = stamped.run(recorded, [tools.converter, "-v", "-i", "-r", "tree/p%d" % part],
-                                        kill_after=moment, marks=tools.marks)
+            command = [tools.converter, "-v", "-i", "-r", "tree/p%d" % part]
+            if part % 2:
+                links = rng.randint(1, small // parts)
+                status, lines = stamped.run(recorded, command, marks=tools.marks, kill_at_link=links)
+                moment = "link %d" % links
+            else:
+                seconds = rng.uniform(0.03, 0.45)
+                status, lines = stamped.run(recorded, command, kill_after=seconds, marks=tools.marks)
+                moment = "%.2fs" % seconds
             expectation.stamps += stamped.named_on_disk(lines)
-            moments.append("%.2fs%s" % (moment, " killed" if status else " (ended before)"))
+            moments.append(moment + (" killed" if status else " (ended before)"))
         expectation.notes.append("kills at %s; %d files named as done" % (", ".join(moments), len(expectation.stamps)))
     return Workload("SIGKILL -v -i -r", fill, act, HEAVY)
 
