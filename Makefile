@@ -36,6 +36,7 @@ web: deps
 
 test: native win64 win32 bench package web release
 	ctest --preset native
+	tests/crash/run-crash build/native
 	tests/fuzz/run-fuzz
 	ctest --preset win64; status=$$?; cmake/wine-run $(CURDIR)/build/win64/wineprefix --stop; exit $$status
 	scripts/check-win32 build/win32

@@ -1,0 +1,1 @@
+"""The crash-consistency harness: a recorded block device, crash images and checks."""
