@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "RunProgram.h"
 #include "WindowsText.h"
@@ -58,25 +60,39 @@ void Drain(HANDLE handle, std::string& text) {
   while (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
 }
 
-}  // namespace
-
-ProgramRun RunEndecode(const std::vector<std::string>& arguments, const std::string& input) {
+// Starts the program with arguments and the given standard handles (inheritable);
+// returns its process handle.
+HANDLE StartEndecode(const std::vector<std::string>& arguments, HANDLE input, HANDLE output, HANDLE error) {
   const std::wstring program = ProgramPath();
   std::wstring commandLine = Quoted(program);
   for (const auto& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
-
-  Pipe in(true), out(false), err(false);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read;
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                       nullptr, &startup, &process))
     throw std::runtime_error("cannot start velmoran-endecode.exe: error " + std::to_string(GetLastError()));
   CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+int ExitCodeOf(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+ProgramRun RunEndecode(const std::vector<std::string>& arguments, const std::string& input) {
+  Pipe in(true), out(false), err(false);
+  const HANDLE process = StartEndecode(arguments, in.read, out.write, err.write);
   CloseEnd(in.read);
   CloseEnd(out.write);
   CloseEnd(err.write);
@@ -99,41 +115,19 @@ ProgramRun RunEndecode(const std::vector<std::string>& arguments, const std::str
   CloseEnd(out.read);
   CloseEnd(err.read);
   run.outputSize = run.output.size();
-
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  run.exitCode = static_cast<int>(code);
+  run.exitCode = ExitCodeOf(process);
   return run;
 }
 
 ProgramRun RunEndecodeOn(const std::vector<std::string>& arguments, HANDLE input, HANDLE output) {
-  const std::wstring program = ProgramPath();
-  std::wstring commandLine = Quoted(program);
-  for (const auto& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
   SetHandleInformation(input, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   Pipe err(false);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = err.write;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &startup, &process))
-    throw std::runtime_error("cannot start velmoran-endecode.exe: error " + std::to_string(GetLastError()));
-  CloseHandle(process.hThread);
+  const HANDLE process = StartEndecode(arguments, input, output, err.write);
   CloseEnd(err.write);
   ProgramRun run;
   Drain(err.read, run.errors);
   CloseEnd(err.read);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  run.exitCode = static_cast<int>(code);
+  run.exitCode = ExitCodeOf(process);
   return run;
 }
