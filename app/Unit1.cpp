@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "FileConversion.h"
+#include "ConversionMessages.h"
 
 TForm1* Form1 = nullptr;
 
@@ -16,9 +16,9 @@ void TForm1::DeclarePublished(TPublished& published) {
 }
 
 // Asks for the source, then for the destination, and converts; a cancelled picker ends
-// the click silently. The conversion shows its one outcome message itself.
+// the click silently. The outcome is shown in one message once the files are closed.
 void TForm1::Button1Click(TObject* /*Sender*/) {
   if (!OpenDialog1->Execute()) return;
   if (!SaveDialog1->Execute()) return;
-  EnDecodeFile(OpenDialog1->FileName, SaveDialog1->FileName, ShowMessage);
+  EnDecodeFileAndTell(OpenDialog1->FileName, SaveDialog1->FileName, ShowMessage);
 }

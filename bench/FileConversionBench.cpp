@@ -38,7 +38,7 @@ bool CopyWithFsync(const Files& files) {
 }
 
 bool Convert(const Files& files) {
-  return EnDecodeFile(files.source, files.destination, [](const std::string&) {}) ==
+  return EnDecodeFile(files.source, files.destination) ==
          ConversionOutcome::Succeeded;
 }
 

@@ -2,11 +2,63 @@
 
 #include <algorithm>
 
+#include "DescriptionAccess.h"
+#include "PropertyTypes.h"
+
+namespace types = vcl::types;
+using Access = vcl::DescriptionAccess;
+
+namespace {
+
+// A control that sets a font property starts from its parent's font, as it was inherited.
+TFont& FontToChange(TControl& c) {
+  if (c.ParentFont()) {
+    Access::Font(c) = c.EffectiveFont();
+    Access::ParentFont(c) = false;
+  }
+  return Access::Font(c);
+}
+
+void AddFontProperties(vcl::PropertyTable& t) {
+  t.Add<TControl>("Font.Name", types::String, [](TControl& c, std::string v) { FontToChange(c).Name = v; });
+  t.Add<TControl>("Font.Height", types::Integer, [](TControl& c, int v) { FontToChange(c).Height = v; });
+  t.Add<TControl>("Font.Charset", types::Charset, [](TControl& c, int v) { FontToChange(c).Charset = v; });
+  t.Add<TControl>("Font.Color", types::Color, [](TControl& c, TColor v) { FontToChange(c).Color = v; });
+  t.Add<TControl>("Font.Style",
+                  types::SetOf<TFontStyle>({{"fsBold", TFontStyle::fsBold},
+                                            {"fsItalic", TFontStyle::fsItalic},
+                                            {"fsUnderline", TFontStyle::fsUnderline},
+                                            {"fsStrikeOut", TFontStyle::fsStrikeOut}}),
+                  [](TControl& c, TFontStyles v) { FontToChange(c).Style = v; });
+}
+
+}  // namespace
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() { SetParent(nullptr); }
 
 std::string TControl::ClassName() const { return "TControl"; }
+
+const vcl::PropertyTable& TControl::ClassProperties() {
+  static const vcl::PropertyTable table = [] {
+    vcl::PropertyTable t;
+    t.Add<TControl>("Left", types::Integer, [](TControl& c, int v) { Access::Left(c) = v; });
+    t.Add<TControl>("Top", types::Integer, [](TControl& c, int v) { Access::Top(c) = v; });
+    t.Add<TControl>("Width", types::Count, [](TControl& c, int v) { Access::Width(c) = v; });
+    t.Add<TControl>("Height", types::Count, [](TControl& c, int v) { Access::Height(c) = v; });
+    t.Add<TControl>("Caption", types::String, [](TControl& c, std::string v) { Access::Caption(c) = v; });
+    t.Add<TControl>("Color", types::Color, [](TControl& c, TColor v) {
+      Access::Color(c) = v;
+      Access::ParentColor(c) = false;
+    });
+    t.Add<TControl>("ParentColor", types::Boolean, [](TControl& c, bool v) { Access::ParentColor(c) = v; });
+    t.Add<TControl>("ParentFont", types::Boolean, [](TControl& c, bool v) { Access::ParentFont(c) = v; });
+    AddFontProperties(t);
+    return t;
+  }();
+  return table;
+}
 
 TWinControl* TControl::Parent() const { return parent_; }
 
@@ -39,6 +91,16 @@ TWinControl::~TWinControl() {
 }
 
 std::string TWinControl::ClassName() const { return "TWinControl"; }
+
+const vcl::PropertyTable& TWinControl::ClassProperties() {
+  static const vcl::PropertyTable table = [] {
+    vcl::PropertyTable t(&TControl::ClassProperties());
+    t.Add<TWinControl>("TabOrder", types::Count, [](TWinControl& c, int v) { c.TabOrder = v; });
+    t.Add<TWinControl>("TabStop", types::Boolean, [](TWinControl& c, bool v) { c.TabStop = v; });
+    return t;
+  }();
+  return table;
+}
 
 const std::vector<TControl*>& TWinControl::Controls() const { return controls_; }
 

@@ -9,13 +9,27 @@
 class TWinControl;
 namespace vcl {
 class DescriptionAccess;
+class PropertyTable;
+namespace win32 {
+struct WindowParams;
 }
+}  // namespace vcl
 
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
   std::string ClassName() const override;
+  // The properties a form description may set on every control.
+  static const vcl::PropertyTable& ClassProperties();
+
+#ifdef _WIN32
+  // The control's own Win32 part, beside its Win32 code (win32/*Win32.cpp): the standard
+  // window class, styles and text its window is made with, and what it does with a
+  // notification (WM_COMMAND's code) that its parent reflects to it.
+  virtual vcl::win32::WindowParams CreateParams() const;
+  virtual void Command(unsigned code);
+#endif
 
   // The description's values, read-only here (see Vcl.h).
   int Left() const { return left_; }
@@ -61,6 +75,8 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
   std::string ClassName() const override;
+  // Adds TabOrder and TabStop to the control's properties.
+  static const vcl::PropertyTable& ClassProperties();
 
   // Read at each Tab key, and so live.
   int TabOrder = -1;  // -1: not given; the control then follows those that have one

@@ -6,6 +6,10 @@
 
 #include "Classes.h"
 
+namespace vcl {
+class PropertyTable;
+}
+
 enum class TOpenOption {
   ofHideReadOnly,
   ofAllowMultiSelect,
@@ -19,6 +23,8 @@ class TOpenDialog : public TComponent {
  public:
   explicit TOpenDialog(TComponent* AOwner);
   std::string ClassName() const override;
+  // Options and FileName; also Left and Top, the designer's own, read and ignored.
+  static const vcl::PropertyTable& ClassProperties();
 
   // Shows the dialog modally; true when the user confirmed a file, which is then in FileName.
   // Cancelled or failed: false, FileName unchanged.

@@ -1,5 +1,6 @@
 // Builds a form from its description: makes the components by class name in the order
-// written, sets their properties through each class's table of names, fills the form's
+// written (ClassRegistry.h), sets their properties through the table each class registers
+// (PropertyTable.h), found through the class chain, fills the form's
 // published fields and binds events to its published handlers. Every name that is not
 // known is an Exception naming the path, e.g. "Form1.Button1.OnClick: ...".
 #pragma once

@@ -17,6 +17,13 @@ class TForm : public TWinControl {
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
   std::string ClassName() const override;
+  // A form's properties: the control's, and its client size, border, and the resolution
+  // and text height its layout was made for. A form is not in a tab order: no TabOrder.
+  static const vcl::PropertyTable& ClassProperties();
+#ifdef _WIN32
+  // The form's window class (named after its class) and its styles: see win32/FormsWin32.cpp.
+  vcl::win32::WindowParams CreateParams() const override;
+#endif
 
   // The description's values, read-only here (see Vcl.h).
   int ClientWidth() const { return clientWidth_; }

@@ -9,6 +9,10 @@ class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
   std::string ClassName() const override;
+  static const vcl::PropertyTable& ClassProperties();  // adds AutoSize
+#ifdef _WIN32
+  vcl::win32::WindowParams CreateParams() const override;
+#endif
 
   // The label grows to its caption's extent in its font when its window is made.
   bool AutoSize() const { return autoSize_; }
@@ -22,6 +26,11 @@ class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);
   std::string ClassName() const override;
+  static const vcl::PropertyTable& ClassProperties();  // adds OnClick
+#ifdef _WIN32
+  vcl::win32::WindowParams CreateParams() const override;
+  void Command(unsigned code) override;  // a click runs Click
+#endif
 
   TNotifyEvent OnClick;
   // Runs OnClick with this button as the sender.
@@ -32,6 +41,11 @@ class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* AOwner);
   std::string ClassName() const override;
+  static const vcl::PropertyTable& ClassProperties();  // adds Lines.Strings, ReadOnly, ImeName
+#ifdef _WIN32
+  vcl::win32::WindowParams CreateParams() const override;
+  void Command(unsigned code) override;  // gaining and losing the focus switch the input method
+#endif
 
   const TStrings& Lines() const { return lines_; }
   bool ReadOnly() const { return readOnly_; }

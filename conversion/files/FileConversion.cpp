@@ -59,22 +59,6 @@ ConversionOutcome Convert(const std::string& sourcePath, const std::string& dest
 
 }  // namespace
 
-const char* OutcomeText(ConversionOutcome outcome) {
-  switch (outcome) {
-    case ConversionOutcome::SourceNotOpened:
-      return kSourceNotOpenedText;
-    case ConversionOutcome::DestinationNotOpened:
-    case ConversionOutcome::ShortWrite:
-      return kCannotWriteText;
-    case ConversionOutcome::Succeeded:
-      return kSucceededText;
-  }
-  return kCannotWriteText;
-}
-
-ConversionOutcome EnDecodeFile(const std::string& source, const std::string& destination,
-                               const MessageOperation& showMessage) {
-  const ConversionOutcome outcome = Convert(source, destination);
-  showMessage(OutcomeText(outcome));
-  return outcome;
+ConversionOutcome EnDecodeFile(const std::string& source, const std::string& destination) {
+  return Convert(source, destination);
 }

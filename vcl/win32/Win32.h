@@ -18,6 +18,17 @@ std::wstring Wide(const std::string& text);
 std::string Narrow(const wchar_t* text, std::size_t length);
 std::string Narrow(const std::wstring& text);
 
+// What a control's or form's window is made with (TControl::CreateParams): a window
+// class, its styles and the window's text.
+struct WindowParams {
+  std::wstring windowClass;
+  DWORD style;
+  DWORD exStyle;
+  std::string text;
+};
+// Every control's window: a visible child that does not draw over its siblings.
+inline constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+
 // The window that a modal box or dialog belongs to: the active window of this thread,
 // else the main form's, else the application's own window.
 HWND ModalOwner();

@@ -36,7 +36,6 @@ namespace {
 using namespace testfiles;
 namespace fs = std::filesystem;
 
-void Ignore(const std::string&) {}
 
 // Runs a conversion in a child process after prepare() and returns its outcome, so that
 // limits and identities set by prepare() do not touch the test process.
@@ -45,7 +44,7 @@ ConversionOutcome ConvertInChild(const fs::path& source, const fs::path& destina
   const pid_t child = fork();
   if (child == 0) {
     prepare();
-    _exit(static_cast<int>(EnDecodeFile(source, destination, Ignore)));
+    _exit(static_cast<int>(EnDecodeFile(source, destination)));
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -133,14 +132,14 @@ TEST_F(FileConversionPosix, ExistingDestinationKeepsItsPermissions) {
   WriteBytes(folder / "in", TextBytes("abc"));
   WriteBytes(folder / "out", TextBytes("old"));
   chmod((folder / "out").c_str(), 0640);
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
   EXPECT_EQ(Mode(folder / "out"), 0640u);
 }
 
 TEST_F(FileConversionPosix, NewDestinationGetsTheUsualPermissions) {
   WriteBytes(folder / "in", TextBytes("abc"));
   const mode_t old = umask(022);
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
   umask(old);
   EXPECT_EQ(Mode(folder / "out"), 0644u);
 }
@@ -149,14 +148,14 @@ TEST_F(FileConversionPosix, SymbolicLinkDestinationReplacesItsTarget) {
   WriteBytes(folder / "in", TextBytes("abc"));
   WriteBytes(folder / "target", TextBytes("old"));
   fs::create_symlink("target", folder / "link");
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "link", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "link"), ConversionOutcome::Succeeded);
   EXPECT_TRUE(fs::is_symlink(folder / "link"));
   EXPECT_EQ(ReadBytes(folder / "target"), TextBytes("zyx"));
 }
 
 TEST_F(FileConversionPosix, DeviceDestinationIsWrittenDirectly) {
   WriteBytes(folder / "in", TextBytes("abc"));
-  EXPECT_EQ(EnDecodeFile(folder / "in", "/dev/null", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", "/dev/null"), ConversionOutcome::Succeeded);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -166,13 +165,13 @@ TEST_F(FileConversionPosix, SourceOf2GiBOrMoreIsNotTakenIn) {
   WriteBytes(big, {});
   fs::resize_file(big, std::uint64_t{1} << 31);
   WriteBytes(folder / "out", TextBytes("old"));
-  EXPECT_EQ(EnDecodeFile(big, folder / "out", Ignore), ConversionOutcome::SourceNotOpened);
+  EXPECT_EQ(EnDecodeFile(big, folder / "out"), ConversionOutcome::SourceNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
 }
 
 TEST_F(FileConversionPosix, SourceWithoutASizeIsNotTakenIn) {
   WriteBytes(folder / "out", TextBytes("old"));
-  EXPECT_EQ(EnDecodeFile("/dev/zero", folder / "out", Ignore), ConversionOutcome::SourceNotOpened);
+  EXPECT_EQ(EnDecodeFile("/dev/zero", folder / "out"), ConversionOutcome::SourceNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
 }
 
@@ -204,7 +203,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsModeAndOwnerWhateverTheUmask) {
     ASSERT_EQ(chown((folder / "out").c_str(), owner, group), 0);
     ASSERT_EQ(chmod((folder / "out").c_str(), c.mode), 0);
     const mode_t old = umask(c.umask);
-    const auto outcome = EnDecodeFile(folder / "in", folder / "out", Ignore);
+    const auto outcome = EnDecodeFile(folder / "in", folder / "out");
     umask(old);
     EXPECT_EQ(outcome, ConversionOutcome::Succeeded);
     EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
@@ -220,7 +219,7 @@ TEST_F(FileConversionPosix, NewDestinationTakesTheUmaskWithoutTouchingIt) {
   WriteBytes(folder / "in", TextBytes("abc"));
   const mode_t old = umask(027);
   const int callsBefore = umaskCalls;
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
   const int calls = umaskCalls - callsBefore;
   umask(old);
   EXPECT_EQ(calls, 0) << "the umask was changed to be read";
@@ -251,7 +250,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsAclAndAccessDoesNotWiden) {
   if (set != 0) GTEST_SKIP() << "the test file system has no ACLs: " << std::strerror(error);
   const std::string before = AclText(folder / "out");
 
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
 
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
   EXPECT_EQ(AclText(folder / "out"), before);
@@ -271,7 +270,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsExtendedAttributesButNotCapabili
                                                   sizeof capability, 0) == 0;
   if (!capable) std::cout << "[ NOTE     ] capabilities not checked: needs root and support for them\n";
 
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
 
   char kept[64] = {};
   EXPECT_EQ(getxattr((folder / "out").c_str(), "user.velmoran", kept, sizeof kept),
@@ -300,7 +299,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsAnAclAmongMoreAttributeNamesThanAFi
   if (set != 0) GTEST_SKIP() << "the test file system has no ACLs";
   const std::string before = AclText(folder / "out");
 
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
 
   EXPECT_EQ(AclText(folder / "out"), before);
   for (const auto& name : names) {
@@ -314,7 +313,7 @@ TEST_F(FileConversionPosix, SourceWhoseSizeIsUnknownOrReadsAsZeroIsReadToItsEnd)
   // /proc/self/cmdline has content but a size of 0; a pipe has no size.
   const Bytes commandLine = ReadBytes("/proc/self/cmdline");
   ASSERT_FALSE(commandLine.empty());
-  EXPECT_EQ(EnDecodeFile("/proc/self/cmdline", folder / "cmdline", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile("/proc/self/cmdline", folder / "cmdline"), ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / "cmdline"), Mapped(commandLine));
 
   const Bytes piped = RandomBytes(300'000, 7);  // more than a pipe holds, and an odd size
@@ -329,7 +328,7 @@ TEST_F(FileConversionPosix, SourceWhoseSizeIsUnknownOrReadsAsZeroIsReadToItsEnd)
     }
     if (fd >= 0) close(fd);
   });
-  EXPECT_EQ(EnDecodeFile(folder / "pipe", folder / "piped", Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(folder / "pipe", folder / "piped"), ConversionOutcome::Succeeded);
   writer.join();
   EXPECT_EQ(ReadBytes(folder / "piped"), Mapped(piped));
 }
@@ -344,7 +343,7 @@ TEST_F(FileConversionPosix, NamesUpToTheLongestAFileSystemTakes) {
     SCOPED_TRACE(name.size());
     TempFolder here;
     WriteBytes(here / name, TextBytes("abc"));
-    EXPECT_EQ(EnDecodeFile(here / name, here / name, Ignore), ConversionOutcome::Succeeded);
+    EXPECT_EQ(EnDecodeFile(here / name, here / name), ConversionOutcome::Succeeded);
     EXPECT_EQ(ReadBytes(here / name), TextBytes("zyx"));
     EXPECT_EQ(here.Names(), std::vector<std::string>{name});
   }
@@ -374,7 +373,7 @@ TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedMeanwhileAsItIs) {
     appended = true;
   });
 
-  const ConversionOutcome outcome = EnDecodeFile(folder / "f", folder / "f", Ignore);
+  const ConversionOutcome outcome = EnDecodeFile(folder / "f", folder / "f");
 
   other.join();
   ASSERT_TRUE(appended);

@@ -12,14 +12,6 @@ namespace {
 
 using namespace testfiles;
 
-// Records every message the conversion shows.
-struct Messages {
-  std::vector<std::string> shown;
-  MessageOperation Operation() {
-    return [this](const std::string& text) { shown.push_back(text); };
-  }
-};
-
 Bytes Mapped(Bytes bytes) {
   for (auto& byte : bytes) byte = EnDecodeByte(byte);
   return bytes;
@@ -34,15 +26,10 @@ Bytes AllByteValues() {
 class FileConversion : public testing::Test {
  protected:
   ConversionOutcome Convert(const std::filesystem::path& source, const std::filesystem::path& destination) {
-    return EnDecodeFile(Utf8(source), Utf8(destination), messages.Operation());
-  }
-  void ExpectOneMessage(const std::string& text) {
-    EXPECT_EQ(messages.shown, std::vector<std::string>{text});
-    messages.shown.clear();
+    return EnDecodeFile(Utf8(source), Utf8(destination));
   }
 
   TempFolder folder;
-  Messages messages;
 };
 
 TEST_F(FileConversion, WritesTheImageOfEveryByte) {
@@ -59,7 +46,6 @@ TEST_F(FileConversion, WritesTheImageOfEveryByte) {
     SCOPED_TRACE(c.name);
     WriteBytes(folder / "in.txt", c.content);
     EXPECT_EQ(Convert(folder / "in.txt", folder / "out.txt"), ConversionOutcome::Succeeded);
-    ExpectOneMessage("En/Decoding Succesful..");
     EXPECT_EQ(ReadBytes(folder / "out.txt"), Mapped(c.content));
     EXPECT_EQ(ReadBytes(folder / "in.txt"), c.content) << "the source changed";
   }
@@ -88,7 +74,6 @@ TEST_F(FileConversion, ConvertsInPlaceAndBackAgain) {
   EXPECT_EQ(ReadBytes(folder / "file"), Mapped(original));
   EXPECT_EQ(Convert(folder / "file", folder / "file"), ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / "file"), original);
-  EXPECT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
 }
 
@@ -117,9 +102,8 @@ TEST_F(FileConversion, SourceThatCannotBeOpenedLeavesTheDestinationAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(folder / "out", old);
-    EXPECT_EQ(EnDecodeFile(c.source, Utf8(folder / "out"), messages.Operation()),
+    EXPECT_EQ(EnDecodeFile(c.source, Utf8(folder / "out")),
               ConversionOutcome::SourceNotOpened);
-    ExpectOneMessage("Cannot Open Source files");
     EXPECT_EQ(ReadBytes(folder / "out"), old);
   }
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "out"}));
@@ -138,9 +122,8 @@ TEST_F(FileConversion, DestinationThatCannotBeOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), c.destination, messages.Operation()),
+    EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), c.destination),
               ConversionOutcome::DestinationNotOpened);
-    ExpectOneMessage("Cannot write file..");
   }
   EXPECT_EQ(ReadBytes(folder / "in"), TextBytes("abc"));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "in"}));
@@ -155,11 +138,5 @@ TEST_F(FileConversion, KoreanFileNames) {
   EXPECT_EQ(ReadBytes(folder / destination), TextBytes("Evonlizm"));
 }
 
-TEST(OutcomeText, EachOutcomeHasItsText) {
-  EXPECT_STREQ(OutcomeText(ConversionOutcome::SourceNotOpened), "Cannot Open Source files");
-  EXPECT_STREQ(OutcomeText(ConversionOutcome::DestinationNotOpened), "Cannot write file..");
-  EXPECT_STREQ(OutcomeText(ConversionOutcome::ShortWrite), "Cannot write file..");
-  EXPECT_STREQ(OutcomeText(ConversionOutcome::Succeeded), "En/Decoding Succesful..");
-}
 
 }  // namespace

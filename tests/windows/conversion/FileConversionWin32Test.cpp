@@ -11,7 +11,6 @@ namespace {
 
 using namespace testfiles;
 
-void Ignore(const std::string&) {}
 
 TEST(FileConversionWin32, ReadOnlyDestinationIsRefusedAndKept) {
   // Wine does not enforce the attribute for root, Windows does; either way it is refused.
@@ -20,7 +19,7 @@ TEST(FileConversionWin32, ReadOnlyDestinationIsRefusedAndKept) {
   WriteBytes(folder / "out", TextBytes("old"));
   const std::wstring out = (folder / "out").wstring();
   ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out"), Ignore),
+  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out")),
             ConversionOutcome::DestinationNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"}));
@@ -34,7 +33,7 @@ TEST(FileConversionWin32, ExistingDestinationKeepsItsAttributes) {
   WriteBytes(folder / "out", TextBytes("old"));
   const std::wstring out = (folder / "out").wstring();
   ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out"), Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out")), ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
   EXPECT_NE(GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
@@ -46,7 +45,7 @@ TEST(FileConversionWin32, SourceHeldOpenByAnotherProgramIsStillRead) {
   HANDLE held = CreateFileW((folder / "in").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out"), Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out")), ConversionOutcome::Succeeded);
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
 }
@@ -98,7 +97,7 @@ TEST(FileConversionWin32, ExplicitAccessEntryOnTheDestinationSurvives) {
         << "this system does not keep an explicit access-control entry on a file (Wine does not), error "
         << set;
 
-  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out"), Ignore), ConversionOutcome::Succeeded);
+  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out")), ConversionOutcome::Succeeded);
 
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
   EXPECT_TRUE(HasAllowEntryFor(out, guests, FILE_GENERIC_READ)) << "the explicit entry was lost";
