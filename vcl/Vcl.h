@@ -8,7 +8,8 @@
 //       Lines.Strings = ( 'first' 'second' )
 //     end
 //   end
-// Properties each class accepts (names compared ignoring ASCII case):
+// Properties each class accepts (names compared ignoring ASCII case; each class registers
+// its own, ClassProperties in its file, and inherits its base class's):
 //   every control  Left Top Width Height Caption Color ParentColor ParentFont
 //                  Font.Name Font.Height Font.Charset Font.Color Font.Style
 //   TLabel         AutoSize (default True: grows to its caption when the window is made)

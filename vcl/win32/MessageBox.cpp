@@ -77,62 +77,58 @@ Measure MeasureText(HFONT font, const std::wstring& text, int wrapWidth) {
 
 bool IsInside(HWND box, HWND window) { return window == box || IsChild(box, window); }
 
-}  // namespace
-}  // namespace vcl::win32
+// The box's windows, made and laid out; hidden until the modal loop shows it.
+struct MessageWindows {
+  HWND box;
+  HWND button;
+  HFONT font;
+};
 
-void ShowMessage(const std::string& text) {
-  using namespace vcl::win32;
-  RegisterMessageClass();
-  const std::wstring wideText = Wide(text);
+HWND CreateBoxChild(HWND box, const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                    const vcl::Rect& place, int id, HFONT font) {
+  HWND child = CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                               place.width, place.height, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return child;
+}
+
+// The text wraps at a width that depends on the screen; the box is centred on the screen.
+MessageWindows LayOutMessageBox(const std::wstring& text, HWND owner, MessageBoxState& state) {
   HFONT font = MessageFont();
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  const Measure measure = MeasureText(font, wideText, vcl::MessageWrapWidth(screenWidth));
+  const Measure measure = MeasureText(font, text, vcl::MessageWrapWidth(screenWidth));
   const vcl::MessageLayout layout =
       vcl::LayoutMessage(measure.text.cx, measure.text.cy, measure.baseUnitX, measure.baseUnitY);
-
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | DS_MODALFRAME;
   const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
   RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
-
-  HWND owner = ModalOwner();
-  MessageBoxState state;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
   const std::wstring title = Wide(Application != nullptr ? Application->Title : std::string());
   HWND box = CreateWindowExW(exStyle, kMessageClass, title.c_str(), style, vcl::CentreOn(screenWidth, width),
-                             vcl::CentreOn(screenHeight, height), width, height, owner, nullptr, instance, &state);
+                             vcl::CentreOn(screenHeight, height), width, height, owner, nullptr,
+                             GetModuleHandleW(nullptr), &state);
   if (box == nullptr) {
     DeleteObject(font);
     throw Exception("Cannot create the message box");
   }
-  HWND label = CreateWindowExW(0, L"STATIC", wideText.c_str(),
-                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, layout.text.left,
-                               layout.text.top, layout.text.width, layout.text.height, box,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), instance, nullptr);
-  HWND button = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                layout.button.left, layout.button.top, layout.button.width,
-                                layout.button.height, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
-                                instance, nullptr);
-  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  CreateBoxChild(box, L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, layout.text, kTextId, font);
+  HWND button = CreateBoxChild(box, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, layout.button, IDOK, font);
+  return {box, button, font};
+}
 
-  // Modal: the owner takes no input until the box is dismissed.
-  const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  ShowWindow(box, SW_SHOW);
-  SetForegroundWindow(box);
-  SetFocus(button);
-
+// Dispatches messages until the box is dismissed (OK, Enter, Escape, closing it); true
+// when WM_QUIT came instead, whose exit code is then in quitCode.
+bool RunModalLoop(HWND box, MessageBoxState& state, int& quitCode) {
   MSG message;
-  bool quit = false;
   while (!state.done) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got <= 0) {
-      quit = got == 0;
-      break;
+      quitCode = static_cast<int>(message.wParam);
+      return got == 0;
     }
     if (message.message == WM_KEYDOWN && IsInside(box, message.hwnd) &&
         (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
@@ -142,9 +138,29 @@ void ShowMessage(const std::string& text) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  return false;
+}
+
+}  // namespace
+}  // namespace vcl::win32
+
+// Modal: the owner takes no input until the box is dismissed.
+void ShowMessage(const std::string& text) {
+  using namespace vcl::win32;
+  RegisterMessageClass();
+  HWND owner = ModalOwner();
+  MessageBoxState state;
+  const MessageWindows windows = LayOutMessageBox(Wide(text), owner, state);
+  const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  ShowWindow(windows.box, SW_SHOW);
+  SetForegroundWindow(windows.box);
+  SetFocus(windows.button);
+  int quitCode = 0;
+  const bool quit = RunModalLoop(windows.box, state, quitCode);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
-  DestroyWindow(box);
-  DeleteObject(font);
+  DestroyWindow(windows.box);
+  DeleteObject(windows.font);
   if (owner != nullptr) SetActiveWindow(owner);
-  if (quit) PostQuitMessage(static_cast<int>(message.wParam));  // the loop outside must see it too
+  if (quit) PostQuitMessage(quitCode);  // the loop outside must see it too
 }
