@@ -38,8 +38,7 @@ bool CopyWithFsync(const Files& files) {
 }
 
 bool Convert(const Files& files) {
-  return EnDecodeFile(files.source, files.destination) ==
-         ConversionOutcome::Succeeded;
+  return EnDecodeFile(files.source, files.destination) == ConversionOutcome::Succeeded;
 }
 
 // The first 256 MiB that a process touches costs it up to a second in page faults on this

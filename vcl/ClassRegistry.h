@@ -22,7 +22,8 @@ class ClassRegistry {
   // Class C, made with an owner and streaming C::ClassProperties().
   template <class C>
   void Add(const char* name) {
-    entries_.push_back({name, [](TComponent* owner) -> TComponent* { return new C(owner); }, &C::ClassProperties});
+    entries_.push_back(
+        {name, [](TComponent* owner) -> TComponent* { return new C(owner); }, &C::ClassProperties});
   }
 
   // The class with this name (ignoring ASCII case), or nullptr.

@@ -75,5 +75,6 @@ void TFormLoader::Load(TForm& form, const FormObject& description) {
   for (const FormObject& child : description.children) LoadChild(child, path, context);
   // A misspelt name would leave a field null and the first use of it would crash.
   for (const std::string& field : published.UnfilledFields())
-    throw Exception(path + "." + field + ": no component of the description fills the published field " + field);
+    throw Exception(path + "." + field + ": no component of the description fills the published field " +
+                    field);
 }

@@ -1,10 +1,6 @@
 #include "FormReader.h"
 
-#include <cstdlib>
-#include <limits>
-
 #include "FormScanner.h"
-#include "Text.h"
 
 namespace vcl {
 
@@ -28,9 +24,8 @@ const char* KindName(FormValue::Kind kind) {
 
 namespace {
 
-constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-
-// Objects and properties, and one function per kind of value.
+// Objects, properties and values; one function per kind of value (numbers and strings
+// are the scanner's).
 class Parser : public FormScanner {
  public:
   using FormScanner::FormScanner;
@@ -51,15 +46,6 @@ class Parser : public FormScanner {
   void ReadName(FormValue& value);
   void ReadSet(FormValue& value);
   void ReadList(FormValue& value, int depth);
-  void ReadNumber(FormValue& value);
-  std::int64_t ReadHexMagnitude();
-  std::int64_t DecimalMagnitude(std::size_t start) const;
-  void ReadFraction(FormValue& value, std::size_t start, bool negative);
-  void FinishInteger(FormValue& value, std::int64_t magnitude, bool negative) const;
-  std::string ReadString();
-  void ReadStringRun(std::u16string& units);
-  void ReadQuoted(std::u16string& units);
-  void ReadCharCode(std::u16string& units);
 };
 
 FormObject Parser::ReadObject(int depth) {
@@ -84,7 +70,8 @@ FormObject Parser::ReadObject(int depth) {
 
 // object Name: TClass  or  object TClass
 void Parser::ReadObjectHeader(FormObject& object) {
-  if (IsKeyword("inherited") || IsKeyword("inline")) Fail("only 'object' is supported, not 'inherited' or 'inline'");
+  if (IsKeyword("inherited") || IsKeyword("inline"))
+    Fail("only 'object' is supported, not 'inherited' or 'inline'");
   if (!IsKeyword("object")) Fail("expected 'object', found " + Describe());
   Skip(6);
   SkipBlanks();
@@ -188,134 +175,6 @@ void Parser::ReadList(FormValue& value, int depth) {
     }
     value.items.push_back(ReadValue(depth + 1));
   }
-}
-
-// An integer (decimal, or hexadecimal after '$') or a number with a fraction, with an
-// optional sign.
-void Parser::ReadNumber(FormValue& value) {
-  bool negative = false;
-  if (Peek() == '-' || Peek() == '+') {
-    negative = Peek() == '-';
-    Advance();
-  }
-  if (At('$')) {
-    FinishInteger(value, ReadHexMagnitude(), negative);
-    return;
-  }
-  const std::size_t start = Position();
-  if (!IsDigit(Peek()) || AtEnd()) Fail("expected digits, found " + Describe());
-  while (!AtEnd() && IsDigit(Peek())) Advance();
-  if (Peek() == '.' && IsDigit(Peek(1))) {
-    ReadFraction(value, start, negative);
-    return;
-  }
-  FinishInteger(value, DecimalMagnitude(start), negative);
-}
-
-std::int64_t Parser::ReadHexMagnitude() {
-  Advance();
-  if (!IsHex(Peek()) || AtEnd()) Fail("expected hexadecimal digits after '$'");
-  std::int64_t magnitude = 0;
-  while (!AtEnd() && IsHex(Peek())) {
-    const int digit = HexValue(Peek());
-    if (magnitude > (kLargest - digit) / 16) Fail("number too large");
-    magnitude = magnitude * 16 + digit;
-    Advance();
-  }
-  return magnitude;
-}
-
-// The decimal digits read since start.
-std::int64_t Parser::DecimalMagnitude(std::size_t start) const {
-  std::int64_t magnitude = 0;
-  for (const char c : Since(start)) {
-    const int digit = c - '0';
-    if (magnitude > (kLargest - digit) / 10) Fail("number too large");
-    magnitude = magnitude * 10 + digit;
-  }
-  return magnitude;
-}
-
-// The digits since start, a '.', and the fraction's digits.
-void Parser::ReadFraction(FormValue& value, std::size_t start, bool negative) {
-  Advance();
-  while (!AtEnd() && IsDigit(Peek())) Advance();
-  value.kind = FormValue::Kind::Float;
-  const std::string digits(Since(start));
-  value.number = std::strtod(digits.c_str(), nullptr) * (negative ? -1 : 1);
-}
-
-void Parser::FinishInteger(FormValue& value, std::int64_t magnitude, bool negative) const {
-  if (IsIdentPart(Peek()) && !AtEnd()) Fail("unexpected " + Describe() + " after a number");
-  value.kind = FormValue::Kind::Integer;
-  value.integer = negative ? -magnitude : magnitude;
-}
-
-// A string is one or more runs of quoted pieces and #codes written without blanks
-// between them; runs may be joined with '+'.
-std::string Parser::ReadString() {
-  std::u16string units;
-  for (;;) {
-    ReadStringRun(units);
-    const Mark mark = Here();
-    SkipBlanks();
-    if (!At('+')) {
-      Return(mark);
-      break;
-    }
-    Advance();
-    SkipBlanks();
-    if (Peek() != '\'' && Peek() != '#') Fail("expected a string after '+', found " + Describe());
-  }
-  try {
-    return Utf16ToUtf8(units);
-  } catch (const Exception&) {
-    Fail("the #codes of a string leave an unpaired surrogate");
-  }
-}
-
-void Parser::ReadStringRun(std::u16string& units) {
-  while (!AtEnd() && (Peek() == '\'' || Peek() == '#')) {
-    if (Peek() == '\'')
-      ReadQuoted(units);
-    else
-      ReadCharCode(units);
-  }
-}
-
-// 'text', where '' stands for one quote; the text is UTF-8 and ends on its line.
-void Parser::ReadQuoted(std::u16string& units) {
-  Advance();
-  std::string piece;
-  for (;;) {
-    if (AtEnd() || Peek() == '\n' || Peek() == '\r') Fail("string not closed on its line");
-    if (Peek() == '\'' && Peek(1) != '\'') break;
-    if (Peek() == '\'') Advance();  // the first of two quotes
-    piece += Peek();
-    Advance();
-  }
-  Advance();
-  try {
-    units += Utf8ToUtf16(piece);
-  } catch (const Exception&) {
-    Fail("a quoted string is not valid UTF-8");
-  }
-}
-
-// #nnnn or #$hhhh: one UTF-16 code unit.
-void Parser::ReadCharCode(std::u16string& units) {
-  Advance();
-  const bool hex = At('$');
-  if (hex) Advance();
-  if (AtEnd() || !(hex ? IsHex(Peek()) : IsDigit(Peek())))
-    Fail(hex ? "expected hexadecimal digits after '#$'" : "expected digits after '#'");
-  std::int64_t code = 0;
-  while (!AtEnd() && (hex ? IsHex(Peek()) : IsDigit(Peek()))) {
-    code = code * (hex ? 16 : 10) + HexValue(Peek());
-    if (code > 0xFFFF) Fail("character code above 65535");
-    Advance();
-  }
-  units += static_cast<char16_t>(code);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The form reader's cursor over the text: position, line and column, blanks and comments,
-// names and keywords, and syntax errors that say where they are.
+// names, keywords, numbers and strings, and syntax errors that say where they are.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vcl {
+
+struct FormValue;
 
 bool IsIdentStart(char c);
 bool IsIdentPart(char c);
@@ -38,6 +41,10 @@ class FormScanner {
   void Expect(char c, const char* context);
   // The word is next, as a whole word, ignoring ASCII case.
   bool IsKeyword(std::string_view word) const;
+  // An integer (decimal, or hexadecimal after '$') or a number with a fraction.
+  void ReadNumber(FormValue& value);
+  // Quoted pieces ('it''s', UTF-8) and #codes (UTF-16 code units), joined with '+'.
+  std::string ReadString();
 
   // Where the scanner is, to come back to it.
   struct Mark {
@@ -53,6 +60,14 @@ class FormScanner {
   int Line() const { return line_; }
 
  private:
+  std::int64_t ReadHexMagnitude();
+  std::int64_t DecimalMagnitude(std::size_t start) const;
+  void ReadFraction(FormValue& value, std::size_t start, bool negative);
+  void FinishInteger(FormValue& value, std::int64_t magnitude, bool negative) const;
+  void ReadStringRun(std::u16string& units);
+  void ReadQuoted(std::u16string& units);
+  void ReadCharCode(std::u16string& units);
+
   std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;

@@ -43,9 +43,11 @@ const vcl::PropertyTable& TForm::ClassProperties() {
   static const vcl::PropertyTable table = [] {
     vcl::PropertyTable t(&TControl::ClassProperties());
     t.Add<TForm>("ClientWidth", types::Count, [](TForm& f, int v) { DescriptionAccess::ClientWidth(f) = v; });
-    t.Add<TForm>("ClientHeight", types::Count, [](TForm& f, int v) { DescriptionAccess::ClientHeight(f) = v; });
+    t.Add<TForm>("ClientHeight", types::Count,
+                 [](TForm& f, int v) { DescriptionAccess::ClientHeight(f) = v; });
     AddBorderProperties(t);
-    t.Add<TForm>("PixelsPerInch", types::Positive, [](TForm& f, int v) { DescriptionAccess::PixelsPerInch(f) = v; });
+    t.Add<TForm>("PixelsPerInch", types::Positive,
+                 [](TForm& f, int v) { DescriptionAccess::PixelsPerInch(f) = v; });
     t.Add<TForm>("TextHeight", types::Count, [](TForm& f, int v) { DescriptionAccess::TextHeight(f) = v; });
     t.Add<TForm>("OldCreateOrder", types::Boolean, types::Ignore);  // how forms were once created
     return t;

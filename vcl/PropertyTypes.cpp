@@ -51,13 +51,13 @@ struct ColorName {
   TColor color;
 };
 constexpr ColorName kColors[] = {
-    {"clBlack", clBlack},         {"clWhite", clWhite},         {"clMaroon", 0x000080},
-    {"clGreen", 0x008000},        {"clOlive", 0x008080},        {"clNavy", 0x800000},
-    {"clPurple", 0x800080},       {"clTeal", 0x808000},         {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},       {"clRed", 0x0000FF},          {"clLime", 0x00FF00},
-    {"clYellow", 0x00FFFF},       {"clBlue", 0xFF0000},         {"clFuchsia", 0xFF00FF},
-    {"clAqua", 0xFFFF00},         {"clWindow", clWindow},       {"clWindowText", clWindowText},
-    {"clBtnFace", clBtnFace},     {"clBtnText", clBtnText},
+    {"clBlack", clBlack},     {"clWhite", clWhite},     {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},    {"clOlive", 0x008080},    {"clNavy", 0x800000},
+    {"clPurple", 0x800080},   {"clTeal", 0x808000},     {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},   {"clRed", 0x0000FF},      {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},   {"clBlue", 0xFF0000},     {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},     {"clWindow", clWindow},   {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace}, {"clBtnText", clBtnText},
 };
 
 }  // namespace
@@ -77,9 +77,9 @@ TColor Color(const FormValue& value) {
 int Charset(const FormValue& value) {
   if (value.kind == Kind::Integer) return Integer(value);
   if (value.kind != Kind::Identifier) Wrong(value, "a character set");
-  static const Names<int> names = {{"ANSI_CHARSET", 0},       {"DEFAULT_CHARSET", 1},
-                                   {"SYMBOL_CHARSET", 2},     {"SHIFTJIS_CHARSET", 128},
-                                   {"HANGEUL_CHARSET", 129},  {"GB2312_CHARSET", 134},
+  static const Names<int> names = {{"ANSI_CHARSET", 0},          {"DEFAULT_CHARSET", 1},
+                                   {"SYMBOL_CHARSET", 2},        {"SHIFTJIS_CHARSET", 128},
+                                   {"HANGEUL_CHARSET", 129},     {"GB2312_CHARSET", 134},
                                    {"CHINESEBIG5_CHARSET", 136}, {"OEM_CHARSET", 255}};
   return Named(value.text, names);
 }

@@ -16,9 +16,9 @@ int Integer(const FormValue& value);
 int Count(const FormValue& value);     // an integer, not negative
 int Positive(const FormValue& value);  // an integer above 0
 std::string String(const FormValue& value);
-bool Boolean(const FormValue& value);  // True or False
-TColor Color(const FormValue& value);  // a colour name or an integer
-int Charset(const FormValue& value);   // a character set name or an integer
+bool Boolean(const FormValue& value);                      // True or False
+TColor Color(const FormValue& value);                      // a colour name or an integer
+int Charset(const FormValue& value);                       // a character set name or an integer
 std::vector<std::string> Strings(const FormValue& value);  // ( 'a' 'b' )
 // The name of one of the form's published handlers.
 TNotifyEvent Handler(const FormValue& value, const LoadContext& context);

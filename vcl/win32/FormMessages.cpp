@@ -1,7 +1,6 @@
 // The messages of a form's window: one window procedure that routes each message to a
 // small handler, and the keyboard navigation done before a message is dispatched.
 #include "FormWindow.h"
-
 #include "Rules.h"
 
 namespace vcl::win32 {

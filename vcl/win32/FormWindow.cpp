@@ -73,7 +73,8 @@ void FormWindow::RegisterWindowClass(const std::wstring& className) {
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
   windowClass.lpszClassName = className.c_str();
-  if (!RegisterClassExW(&windowClass)) throw Exception("Cannot register the window class " + form_.ClassName());
+  if (!RegisterClassExW(&windowClass))
+    throw Exception("Cannot register the window class " + form_.ClassName());
 }
 
 void FormWindow::Create(HWND owner) {
@@ -82,9 +83,9 @@ void FormWindow::Create(HWND owner) {
   const WindowParams params = form_.CreateParams();
   RECT outer{0, 0, form_.ClientWidth(), form_.ClientHeight()};
   AdjustWindowRectEx(&outer, params.style, FALSE, params.exStyle);
-  window_ = CreateWindowExW(params.exStyle, params.windowClass.c_str(), Wide(params.text).c_str(), params.style,
-                            form_.Left(), form_.Top(), outer.right - outer.left, outer.bottom - outer.top, owner,
-                            nullptr, GetModuleHandleW(nullptr), this);
+  window_ = CreateWindowExW(params.exStyle, params.windowClass.c_str(), Wide(params.text).c_str(),
+                            params.style, form_.Left(), form_.Top(), outer.right - outer.left,
+                            outer.bottom - outer.top, owner, nullptr, GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) throw Exception("Cannot create the window of " + form_.Name);
   FormWindows()[window_] = this;
   form_.SetHandle(window_);
@@ -110,10 +111,10 @@ void FormWindow::ApplyClientSize() {
 // Each control says what its window is made with (TControl::CreateParams).
 void FormWindow::CreateChild(TControl& control, int id) {
   const WindowParams params = control.CreateParams();
-  HWND child = CreateWindowExW(params.exStyle, params.windowClass.c_str(), Wide(params.text).c_str(), params.style,
-                               control.Left(), control.Top(), control.Width(), control.Height(), window_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                               nullptr);
+  HWND child =
+      CreateWindowExW(params.exStyle, params.windowClass.c_str(), Wide(params.text).c_str(), params.style,
+                      control.Left(), control.Top(), control.Width(), control.Height(), window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (child == nullptr) throw Exception("Cannot create the window of " + form_.Name + "." + control.Name);
   control.SetHandle(child);
   SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control.EffectiveFont())), FALSE);

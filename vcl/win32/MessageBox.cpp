@@ -86,9 +86,10 @@ struct MessageWindows {
 
 HWND CreateBoxChild(HWND box, const wchar_t* windowClass, const std::wstring& text, DWORD style,
                     const vcl::Rect& place, int id, HFONT font) {
-  HWND child = CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                               place.width, place.height, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               GetModuleHandleW(nullptr), nullptr);
+  HWND child =
+      CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                      place.width, place.height, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                      GetModuleHandleW(nullptr), nullptr);
   SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
@@ -116,7 +117,8 @@ MessageWindows LayOutMessageBox(const std::wstring& text, HWND owner, MessageBox
     throw Exception("Cannot create the message box");
   }
   CreateBoxChild(box, L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, layout.text, kTextId, font);
-  HWND button = CreateBoxChild(box, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, layout.button, IDOK, font);
+  HWND button =
+      CreateBoxChild(box, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, layout.button, IDOK, font);
   return {box, button, font};
 }
 

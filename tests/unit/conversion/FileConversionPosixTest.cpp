@@ -36,7 +36,6 @@ namespace {
 using namespace testfiles;
 namespace fs = std::filesystem;
 
-
 // Runs a conversion in a child process after prepare() and returns its outcome, so that
 // limits and identities set by prepare() do not touch the test process.
 ConversionOutcome ConvertInChild(const fs::path& source, const fs::path& destination,

@@ -102,8 +102,7 @@ TEST_F(FileConversion, SourceThatCannotBeOpenedLeavesTheDestinationAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(folder / "out", old);
-    EXPECT_EQ(EnDecodeFile(c.source, Utf8(folder / "out")),
-              ConversionOutcome::SourceNotOpened);
+    EXPECT_EQ(EnDecodeFile(c.source, Utf8(folder / "out")), ConversionOutcome::SourceNotOpened);
     EXPECT_EQ(ReadBytes(folder / "out"), old);
   }
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "out"}));
@@ -122,8 +121,7 @@ TEST_F(FileConversion, DestinationThatCannotBeOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), c.destination),
-              ConversionOutcome::DestinationNotOpened);
+    EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), c.destination), ConversionOutcome::DestinationNotOpened);
   }
   EXPECT_EQ(ReadBytes(folder / "in"), TextBytes("abc"));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "in"}));
@@ -137,6 +135,5 @@ TEST_F(FileConversion, KoreanFileNames) {
   EXPECT_EQ(Convert(folder / source, folder / destination), ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / destination), TextBytes("Evonlizm"));
 }
-
 
 }  // namespace

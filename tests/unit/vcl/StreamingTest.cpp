@@ -21,9 +21,9 @@ TEST(Streaming, EachClassFindsItsOwnAndItsBaseClassesProperties) {
     bool found;
   } cases[] = {
       {"TButton", TButton::ClassProperties(), "OnClick", true},
-      {"TButton", TButton::ClassProperties(), "TabOrder", true},   // TWinControl's
+      {"TButton", TButton::ClassProperties(), "TabOrder", true},     // TWinControl's
       {"TButton", TButton::ClassProperties(), "font.height", true},  // TControl's, any case
-      {"TButton", TButton::ClassProperties(), "AutoSize", false},  // TLabel's
+      {"TButton", TButton::ClassProperties(), "AutoSize", false},    // TLabel's
       {"TLabel", TLabel::ClassProperties(), "AutoSize", true},
       {"TLabel", TLabel::ClassProperties(), "TabStop", false},  // a label is no TWinControl
       {"TMemo", TMemo::ClassProperties(), "Lines.Strings", true},

@@ -11,7 +11,6 @@ namespace {
 
 using namespace testfiles;
 
-
 TEST(FileConversionWin32, ReadOnlyDestinationIsRefusedAndKept) {
   // Wine does not enforce the attribute for root, Windows does; either way it is refused.
   TempFolder folder;
@@ -19,8 +18,7 @@ TEST(FileConversionWin32, ReadOnlyDestinationIsRefusedAndKept) {
   WriteBytes(folder / "out", TextBytes("old"));
   const std::wstring out = (folder / "out").wstring();
   ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out")),
-            ConversionOutcome::DestinationNotOpened);
+  EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), Utf8(folder / "out")), ConversionOutcome::DestinationNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"}));
   EXPECT_NE(GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
