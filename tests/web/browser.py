@@ -22,7 +22,7 @@ def chromium_binary():
     raise SystemExit("chromium is not installed (scripts/install-deps installs it)")
 
 
-def start(work_dir, downloads=None, width=1000, height=900):
+def start(work_dir, downloads=None, width=1000, height=900, extra_arguments=()):
     work_dir = pathlib.Path(work_dir)
     work_dir.mkdir(parents=True, exist_ok=True)
     home = work_dir / "home"
@@ -38,6 +38,7 @@ def start(work_dir, downloads=None, width=1000, height=900):
         "--disable-extensions", "--no-default-browser-check", "--disable-dev-shm-usage",
         f"--user-data-dir={profile}", f"--window-size={width},{height}",
         "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost",
+        *extra_arguments,
     ]:
         options.add_argument(argument)
     if os.geteuid() == 0:
