@@ -199,6 +199,7 @@ class InPlaceTest(unittest.TestCase):
         self.driver.execute_script("""
             const step = async function (count) {%s};
             const original = FileSystemFileHandle.prototype.createWritable;
+            window.createWritableUnpatched = original;  // for the other program's own writes
             let count = 0;
             FileSystemFileHandle.prototype.createWritable = async function (...args) {
               await step.call(this, count++);
@@ -246,7 +247,7 @@ class InPlaceTest(unittest.TestCase):
         self.assertEqual(self.read("게임 Data"), plain)
         self.assertFalse(self.driver.find_element(By.ID, "undo").is_enabled(), "Undo twice")
         summary = self.driver.find_element(By.ID, "summary").text
-        self.assertEqual(summary, "62 files: 51 plain (1 in UTF-8), 10 unsure, 1 binary")
+        self.assertEqual(summary, "62 files: 41 plain (1 in UTF-8), 10 same, 10 unsure, 1 binary")
 
     def act_warned(self, button_id):
         self.driver.find_element(By.ID, button_id).click()
@@ -268,7 +269,8 @@ class InPlaceTest(unittest.TestCase):
         self.fail_at("""
             if (this.name !== '대사-05.txt') return;
             const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('changed');
-            const writable = await (await (await root.getDirectoryHandle('part 2')).getFileHandle('대사-05.txt')).createWritable();
+            const other = await (await root.getDirectoryHandle('part 2')).getFileHandle('대사-05.txt');
+            const writable = await window.createWritableUnpatched.call(other);
             await writable.write('Changed while the page was writing it.\\n');
             await writable.close();""")
         message = self.act("all-plain")
@@ -384,10 +386,23 @@ class InPlaceTest(unittest.TestCase):
 
     def test_folder_removed_mid_action_is_said_and_nothing_more_is_written(self):
         files = self.small_set("removed", 20)
+        # removed once no file of it is open (the browser refuses before), and no write
+        # starts until it is gone
         self.fail_at("""
-            if (count !== 5) return;
-            const top = await navigator.storage.getDirectory();
-            await top.removeEntry('removed', {recursive: true});""")
+            if (count < 5) return;
+            if (count === 5) {
+              window.gone = (async () => {
+                const top = await navigator.storage.getDirectory();
+                for (;;) {
+                  try {
+                    return await top.removeEntry('removed', {recursive: true});
+                  } catch {
+                    await new Promise((resolve) => setTimeout(resolve, 5));
+                  }
+                }
+              })();
+            }
+            await window.gone;""")
         message = self.act("all-plain")
         self.assertTrue(message.startswith("Stopped: the folder is gone. Nothing more was written."), message)
         self.assertNotIn("removed", self.driver.execute_async_script("""
@@ -397,7 +412,8 @@ class InPlaceTest(unittest.TestCase):
               for await (const name of top.keys()) names.push(name);
               done(names);
             });"""), "the folder was made anew")
-        self.assertEqual(len(files), 20)
+        self.assertIn("5 converted", message)
+        self.assertIn("not written: the folder is gone", "\n".join(self.listed()))
 
     def test_two_thousand_files(self):
         rng = random.Random(2000)
