@@ -5,7 +5,7 @@
 // before that leaves the original as it was. Only files the page has read are written, and
 // only when they are still as the page read them.
 
-const kWriters = 4; // files written at the same time, so that one file's waits overlap another's
+const kWriters = 8; // files written at the same time, so that one file's waits overlap another's
 const kChanged = 'changed since it was read; left as it is';
 const kRemoved = 'removed or moved since it was read; nothing written';
 
@@ -26,17 +26,26 @@ async function currentFile(handle) {
   }
 }
 
+// A piece of the file as it was read (expected); a file changed since, or removed, is left.
+async function readAsRead(expected, at) {
+  try {
+    return await readBytes(expected, at, at + kPieceBytes);
+  } catch (error) {
+    if (error.name === 'NotReadableError') throw new LeftAsItIs(kChanged);
+    if (error.name === 'NotFoundError') throw new LeftAsItIs(kRemoved);
+    throw error;
+  }
+}
+
 // Writes the converted image of the file over it, when it is still what was read
-// (expected: its size and time then). Returns the file as written.
+// (expected: the File the page read, whose reads fail once the file has changed). Its first
+// piece is read before anything is opened for writing. Returns the file as written.
 async function convertOver(engine, handle, expected, onBytes) {
-  const source = await currentFile(handle);
-  if (!sameStamp(source, expected)) throw new LeftAsItIs(kChanged);
+  let bytes = await readAsRead(expected, 0);
   const writable = await handle.createWritable({keepExistingData: false});
   try {
-    for (let at = 0; at < source.size; at += kPieceBytes) {
-      const bytes = await readBytes(source, at, at + kPieceBytes).catch((error) => {
-        throw error.name === 'NotReadableError' ? new LeftAsItIs(kChanged) : error;
-      });
+    for (let at = 0; at < expected.size; at += kPieceBytes) {
+      if (at) bytes = await readAsRead(expected, at);
       await writable.write(engine.convertBytes(bytes));
       onBytes(bytes.length);
     }
