@@ -5,12 +5,41 @@
 // before that leaves the original as it was. Only files the page has read are written, and
 // only when they are still as the page read them.
 
-const kWriters = 8; // files written at the same time, so that one file's waits overlap another's
+// Files written at the same time: each waits mostly on the browser, so many overlap well;
+// the pieces they hold together stay within a budget.
+const kWriters = 32;
+const kBudgetBytes = 24 << 20;
 const kChanged = 'changed since it was read; left as it is';
 const kRemoved = 'removed or moved since it was read; nothing written';
 
+// The bytes that the writers may hold at once; a piece larger than the budget waits until
+// nothing else is held.
+class ByteBudget {
+  constructor(bytes) {
+    this.free = bytes;
+    this.whole = bytes;
+    this.waiting = [];
+  }
+
+  async take(bytes) {
+    const need = Math.min(bytes, this.whole);
+    while (this.free < need) await new Promise((resolve) => this.waiting.push(resolve));
+    this.free -= need;
+    let given = false;
+    return () => { // gives the bytes back once, however often it is called
+      if (given) return;
+      given = true;
+      this.free += need;
+      for (const wake of this.waiting.splice(0)) wake();
+    };
+  }
+}
+
 // A file that is left as it is, with the reason; never an error of the folder.
 class LeftAsItIs extends Error {}
+
+// A file not written because the action was cancelled before its new content was swapped in.
+class WriteCancelled extends Error {}
 
 function sameStamp(a, b) {
   return a.size === b.size && a.lastModified === b.lastModified;
@@ -40,20 +69,32 @@ async function readAsRead(expected, at) {
 // Writes the converted image of the file over it, when it is still what was read
 // (expected: the File the page read, whose reads fail once the file has changed). Its first
 // piece is read before anything is opened for writing. Returns the file as written.
-async function convertOver(engine, handle, expected, onBytes) {
-  let bytes = await readAsRead(expected, 0);
-  const writable = await handle.createWritable({keepExistingData: false});
+async function convertOver(engine, handle, expected, {budget, isCancelled}, onBytes) {
+  const piece = async (at) => {
+    const release = await budget.take(Math.min(kPieceBytes, expected.size - at));
+    return readAsRead(expected, at).then((bytes) => ({bytes, release}), (error) => {
+      release();
+      throw error;
+    });
+  };
+  let {bytes, release} = await piece(0);
+  let writable = null;
   try {
+    writable = await handle.createWritable({keepExistingData: false});
     for (let at = 0; at < expected.size; at += kPieceBytes) {
-      if (at) bytes = await readAsRead(expected, at);
+      if (at) ({bytes, release} = await piece(at));
       await writable.write(engine.convertBytes(bytes));
+      release();
       onBytes(bytes.length);
     }
     // Checked again just before the swap, so that a change made meanwhile is not lost.
     if (!sameStamp(await currentFile(handle), expected)) throw new LeftAsItIs(kChanged);
+    if (isCancelled()) throw new WriteCancelled();
   } catch (error) {
-    await writable.abort().catch(() => {});
+    await writable?.abort().catch(() => {});
     throw error;
+  } finally {
+    release();
   }
   await writable.close();
   return handle.getFile();
@@ -84,13 +125,15 @@ function writeErrorText(error) {
   return known[error.name] ?? `${error.name}: ${error.message}`;
 }
 
-// One action over a folder: the jobs ({item, handle, expected}) are written, a few at a
-// time, until all are done, the run is cancelled (the files being written are finished),
-// or the folder can no longer be written (nothing more is started). Each job is taken once.
+// One action over a folder: the jobs ({row, handle, expected}) are written, several at a
+// time, until all are done, the run is cancelled (the files not yet swapped in are left
+// as they were), or the folder can no longer be written (nothing more is started). Each
+// job is taken once.
 class InPlaceRun {
   constructor(engine, root, jobs, onProgress) {
     Object.assign(this, {engine, root, jobs, onProgress});
     this.next = 0;
+    this.budget = new ByteBudget(kBudgetBytes);
     this.cancelled = false;
     this.stopped = null; // why the folder cannot be written any more
     this.done = {files: 0, bytes: 0};
@@ -98,6 +141,7 @@ class InPlaceRun {
     this.written = []; // {job, file}: the file as written
     this.left = []; // {job, reason}
     this.failed = []; // {job, reason}
+    this.cancelledJobs = []; // started, but cancelled before their swap
   }
 
   cancel() {
@@ -111,14 +155,15 @@ class InPlaceRun {
 
   // The jobs never started, once the run has ended.
   notReached() {
-    return this.jobs.slice(this.next);
+    return [...this.cancelledJobs, ...this.jobs.slice(this.next)];
   }
 
   async writer() {
     while (!this.cancelled && !this.stopped && this.next < this.jobs.length) {
       const job = this.jobs[this.next++];
       try {
-        const file = await convertOver(this.engine, job.handle, job.expected, (bytes) => {
+        const how = {budget: this.budget, isCancelled: () => this.cancelled};
+        const file = await convertOver(this.engine, job.handle, job.expected, how, (bytes) => {
           this.done.bytes += bytes;
         });
         this.written.push({job, file});
@@ -132,6 +177,7 @@ class InPlaceRun {
 
   async take(job, error) {
     if (error instanceof LeftAsItIs) return this.left.push({job, reason: error.message});
+    if (error instanceof WriteCancelled) return this.cancelledJobs.push(job);
     const problem = await folderProblem(this.root, error);
     if (!problem) return this.failed.push({job, reason: `not written: ${writeErrorText(error)}`});
     this.stopped = this.stopped ?? problem;
