@@ -72,7 +72,7 @@ async function walk(folder, children, root, prefix, found) {
       continue;
     }
     try {
-      found.push({root, path, file: await child.file()});
+      found.push({root, path, file: await child.file(), handle: child.handle});
     } catch (error) {
       found.push({root, path, file: null, error});
     }
@@ -80,11 +80,13 @@ async function walk(folder, children, root, prefix, found) {
   return found;
 }
 
-// A folder's children, {name, folder (null for a file), file()}, from a file system handle.
+// A folder's children, {name, folder (null for a file), file(), handle}, from a file
+// system handle.
 async function handleChildren(folder) {
   const list = [];
   for await (const handle of folder.values()) {
-    list.push({name: handle.name, folder: handle.kind === 'directory' ? handle : null, file: () => handle.getFile()});
+    const isFolder = handle.kind === 'directory';
+    list.push({name: handle.name, folder: isFolder ? handle : null, file: () => handle.getFile(), handle});
   }
   return list;
 }

@@ -1,7 +1,8 @@
 'use strict';
 // The page: the list of chosen files (a row each, opened as a card while there are only a
 // few), a summary of their states, and the actions on all of them: one zip in the wanted
-// state, or an empty list.
+// state, or, for a folder opened in place, its files written over in that state (and
+// Undo); or an empty list.
 
 const kCardsUpTo = 5; // up to this many files, each shows its preview and buttons at once
 const kInspectors = 8; // files read and checked at the same time
@@ -21,15 +22,37 @@ class FileList {
     this.zipUrl = null;
     this.busy = false;
     this.due = []; // rows whose state is found but not yet shown
+    this.folder = null; // the folder opened in place, whose files the actions write over
     this.node = byId('list');
     byId('all-plain').addEventListener('click', () => this.makeAll('plain'));
     byId('all-encoded').addEventListener('click', () => this.makeAll('encoded'));
+    byId('undo').addEventListener('click', () => this.undo());
+    byId('cancel').addEventListener('click', () => this.folder?.run?.cancel());
     byId('clear').addEventListener('click', () => this.clear());
+  }
+
+  // Lists the files of a folder opened in place, in place of whatever was listed.
+  async openFolder(root) {
+    if (this.busy) return;
+    if (!(await mayWrite(root))) {
+      return this.tell(`The browser was not allowed to change files in ${root.name}, so it is not opened in place. ` +
+                       'Choose a folder instead to get a zip.', true);
+    }
+    this.clear();
+    pageStatus.textContent = `Reading ${root.name}…`;
+    const items = await folderItems(root);
+    this.folder = new FolderInPlace(root);
+    this.add(items, true);
   }
 
   // Adds the items ({root, path, file}); a file listed already is not listed again, and a
   // different file under a listed path takes its place.
-  add(items) {
+  add(items, inPlace = false) {
+    if (this.folder && this.folder.run) {
+      pageStatus.textContent = `Nothing added: the files of ${this.folder.name} are being written.`;
+      return;
+    }
+    if (this.folder && !inPlace) this.closeFolder();
     const added = [];
     const again = [];
     const replaced = [];
@@ -107,12 +130,24 @@ class FileList {
     });
     const files = `${numberFormat.format(rows.length)} file${rows.length === 1 ? '' : 's'}`;
     byId('summary').textContent = rows.length ? `${files}: ${parts.join(', ')}` : 'No files chosen yet.';
+    byId('set-mode').textContent = !rows.length ? '' : this.folder ?
+      `In place: Make all plain and Make all encoded write the converted files over the originals in ${this.folder.name}.` :
+      'Make all plain and Make all encoded offer one zip to download; no file on this computer is changed.';
     document.body.dataset.checked = String(!counts.has('checking'));
     byId('clear').disabled = !rows.length;
     this.setBusy(this.busy);
   }
 
+  // Ends the folder opened in place: the actions make zips again, and there is nothing to undo.
+  closeFolder() {
+    this.folder = null;
+    this.clear();
+    this.tell('The folder opened in place was closed: Make all now offers a zip.');
+  }
+
   clear() {
+    if (this.folder?.run) return;
+    this.folder = null;
     this.generation++;
     for (const row of this.rows.values()) row.remove();
     this.rows.clear();
@@ -135,6 +170,7 @@ class FileList {
   }
 
   async makeAll(wanted, warned = false) {
+    if (this.busy) return; // a second click while an action runs does nothing
     const generation = this.generation;
     this.clearSetResult();
     this.setBusy(true);
@@ -146,6 +182,7 @@ class FileList {
       this.setBusy(false);
       return this.warnUtf8(items);
     }
+    if (this.folder) return this.writeInPlace(wanted);
     this.say('Making the zip…');
     try {
       const progress = byId('set-progress');
@@ -163,6 +200,68 @@ class FileList {
     } finally {
       if (generation === this.generation) this.setBusy(false);
     }
+  }
+
+  // Writes the files that are not in the wanted state over their originals.
+  async writeInPlace(wanted) {
+    const {jobs, kept, left} = this.folder.plan([...this.rows.values()], wanted);
+    await this.runInPlace(jobs, kept, left, `Made all ${wanted} in ${this.folder.name}`, false);
+  }
+
+  async undo() {
+    if (this.busy || !this.folder) return;
+    this.clearSetResult();
+    await this.runInPlace(this.folder.undoJobs, [], [], `Undid the last action in ${this.folder.name}`, true);
+  }
+
+  async runInPlace(jobs, kept, left, what, isUndo) {
+    const folder = this.folder;
+    this.setBusy(true);
+    if (jobs.length && !(await mayWrite(folder.root).catch(() => false))) {
+      this.setBusy(false);
+      return this.tell(`The browser did not allow changing files in ${folder.name}: nothing was written.`, true);
+    }
+    this.say(`Writing ${numberFormat.format(jobs.length)} files over their originals in ${folder.name}…`);
+    let shown = 0;
+    const running = folder.write(this.engine, jobs, (done, total) => {
+      if (performance.now() - shown < kShowEvery && done.files < total.files) return;
+      shown = performance.now();
+      this.showProgress(done, total);
+    });
+    this.setBusy(true); // shows Cancel, now that the run is there to cancel
+    this.showProgress({files: 0, bytes: 0}, {files: jobs.length, bytes: jobs.reduce((sum, job) => sum + job.expected.size, 0)});
+    const run = await running;
+    for (const {job} of run.written) this.showLater(job.row);
+    folder.keepForUndo(run, isUndo);
+    this.setBusy(false);
+    this.offerReport(run, kept, left, what);
+  }
+
+  showProgress(done, total) {
+    const [doneBytes] = sizeTexts(done.bytes);
+    const [totalBytes] = sizeTexts(total.bytes);
+    byId('set-progress').value = total.bytes ? done.bytes / total.bytes : done.files / Math.max(total.files, 1);
+    byId('set-progress-text').textContent = `${numberFormat.format(done.files)} of ${numberFormat.format(total.files)} ` +
+                                            `files, ${doneBytes} of ${totalBytes} written or checked.`;
+  }
+
+  // The summary of an action, the files not converted listed, and the whole list on offer.
+  offerReport(run, kept, left, what) {
+    const lines = actionLines(run, kept, left);
+    const notConverted = lines.filter((line) => !/^(converted|kept): /.test(line));
+    const list = byId('left-out');
+    list.replaceChildren(...notConverted.map((line) => element('li', {}, line)));
+    list.hidden = !notConverted.length;
+    const name = `${this.folder.name}-what-was-done.txt`;
+    this.zipUrl = URL.createObjectURL(new Blob([lines.join('\r\n') + '\r\n'], {type: 'text/plain'}));
+    const link = byId('set-download');
+    link.href = this.zipUrl;
+    link.download = name;
+    link.textContent = `Save the list of what was done (${name})`;
+    byId('set-result').hidden = false;
+    const failed = run.stopped || run.failed.length;
+    this.say(actionSummary(run, kept, left, what), Boolean(failed));
+    (failed ? byId('set-message') : link).focus();
   }
 
   warnUtf8(items) {
@@ -207,13 +306,19 @@ class FileList {
     byId('left-out').replaceChildren();
   }
 
-  // While a zip is made, no other is started.
+  // While a zip is made or files are written, no other action is started.
   setBusy(busy) {
     if (busy !== this.busy) byId('set-progress').value = 0;
     this.busy = busy;
+    const writing = Boolean(this.folder?.run);
     byId('all-plain').disabled = busy || !this.rows.size;
     byId('all-encoded').disabled = busy || !this.rows.size;
     byId('set-progress').hidden = !busy;
+    byId('set-progress-text').hidden = !writing;
+    byId('undo').hidden = !this.folder;
+    byId('undo').disabled = busy || !this.folder?.undoJobs.length;
+    byId('cancel').hidden = !writing;
+    byId('clear').disabled = writing || !this.rows.size;
   }
 
   say(text, isError = false) {
@@ -255,6 +360,20 @@ function start(engine) {
   });
   pick(byId('files'), pickedFiles);
   pick(byId('folder'), folderFiles);
+  if (window.showDirectoryPicker) {
+    const inPlace = byId('in-place');
+    inPlace.hidden = false;
+    byId('in-place-note').hidden = false;
+    inPlace.addEventListener('click', async () => {
+      if (list.busy) return;
+      try {
+        const root = await pickFolderInPlace();
+        if (root) await list.openFolder(root);
+      } catch (error) {
+        list.tell(`Cannot open the folder in place: ${readErrorText(error)}.`, true);
+      }
+    });
+  }
   // Files and folders dropped anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();

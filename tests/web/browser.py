@@ -22,13 +22,14 @@ def chromium_binary():
     raise SystemExit("chromium is not installed (scripts/install-deps installs it)")
 
 
-def start(work_dir, downloads=None, width=1000, height=900):
+def start(work_dir, downloads=None, width=1000, height=900, extra_arguments=(), profile=None):
+    """A fresh browser; profile names a profile folder to use again (by default a new one)."""
     work_dir = pathlib.Path(work_dir)
     work_dir.mkdir(parents=True, exist_ok=True)
     home = work_dir / "home"
     home.mkdir(exist_ok=True)
     os.environ["HOME"] = str(home)
-    profile = tempfile.mkdtemp(prefix="profile-", dir=work_dir)
+    profile = profile or tempfile.mkdtemp(prefix="profile-", dir=work_dir)
 
     options = webdriver.ChromeOptions()
     options.binary_location = chromium_binary()
@@ -38,6 +39,7 @@ def start(work_dir, downloads=None, width=1000, height=900):
         "--disable-extensions", "--no-default-browser-check", "--disable-dev-shm-usage",
         f"--user-data-dir={profile}", f"--window-size={width},{height}",
         "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost",
+        *extra_arguments,
     ]:
         options.add_argument(argument)
     if os.geteuid() == 0:
