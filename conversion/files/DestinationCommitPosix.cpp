@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kChangedReason = "changed while it was being converted; left as it is";
+constexpr const char* kFlushFailedReason = "in place, but flushing it failed: ";
+constexpr const char* kModeLostReason = "its set-user-ID or set-group-ID bit cannot be kept; left as it is";
 
 }  // namespace
 
@@ -44,17 +46,31 @@ bool DestinationFile::PutInPlace(bool syncFolder) {
   // name have appeared meanwhile, it is replaced like any existing destination.
   const bool linked = unnamed_ && !targetExisted_ && LinkNewFile();
   if (!linked && !RenameIntoPlace()) return false;
-  // The name is made durable by syncing the folder; not every file system can.
-  if (syncFolder) sys.fsync(static_cast<int>(folder_->Get()));
+  // The name is made durable by syncing the folder. A file system that cannot sync a
+  // folder at all says EINVAL; any other failure leaves the rename perhaps not on disk.
+  const bool synced = !syncFolder || sys.fsync(static_cast<int>(folder_->Get())) == 0 || errno == EINVAL;
+  const int error = errno;
   Discard();
-  return true;
+  if (synced) return true;
+  error_ = std::string(kFlushFailedReason) + std::strerror(error);
+  return false;
 }
 
 // The old file's permissions, set after the last write; a named temporary file gets them
-// only now.
+// only now. The kernel drops a set-group-ID bit without a word where the user is not in
+// the file's group, so what resulted is looked at: a mode that cannot be kept leaves the
+// destination as it was.
 bool DestinationFile::FinishMode() {
-  if (modeSettled_ || sys.fchmod(static_cast<int>(handle_), targetMode_) == 0) return true;
-  return Fail(errno);
+  if (modeSettled_) return true;
+  const int fd = static_cast<int>(handle_);
+  if (sys.fchmod(fd, targetMode_) != 0) return Fail(errno);
+  if ((targetMode_ & (S_ISUID | S_ISGID)) == 0) return true;
+  struct stat made;
+  if (sys.fstat(fd, &made) != 0) return Fail(errno);
+  if ((made.st_mode & 07777) == targetMode_) return true;
+  Discard();
+  error_ = kModeLostReason;
+  return false;
 }
 
 // Whether the destination is still the version that was read, where one is expected;
@@ -81,6 +97,9 @@ bool DestinationFile::LinkNewFile() {
 bool DestinationFile::RenameIntoPlace() {
   const int fd = static_cast<int>(handle_), folder = static_cast<int>(folder_->Get());
   SignalsHeld held;
+  // Asked again just before the name is made, as the flags may have been set since the
+  // file was opened: a name that cannot be renamed or removed would stay behind.
+  if (folder_->EntriesFixed()) return Fail(EPERM);
   if (unnamed_) {
     if (!NameTemporary(fd, folder, targetName_, temporary_)) return Fail(errno);
     unnamed_ = false;

@@ -54,9 +54,23 @@ bool ResolveLinks(std::string path, std::string& resolved, int& error) {
   return false;
 }
 
-bool ProcMounted() {
-  static const bool mounted = sys.faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0;  // once per run
-  return mounted;
+// Opens the existing file name in folder to read its attributes: for reading, or for
+// writing where only that is allowed (the replacement needs it writable anyway). Neither
+// changes the file. -1 with errno if it cannot be opened, or is no longer the regular file
+// looked at (then ENOENT, as if it had gone).
+int OpenOld(int folder, const std::string& name, const struct stat& looked) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = sys.openat(folder, name.c_str(), O_RDONLY | kFlags, 0);
+  if (fd < 0 && errno == EACCES) fd = sys.openat(folder, name.c_str(), O_WRONLY | kFlags, 0);
+  if (fd < 0) return -1;
+  struct stat opened;
+  const int error = sys.fstat(fd, &opened) != 0                            ? errno
+                    : IdentityFromStat(opened) != IdentityFromStat(looked) ? ENOENT
+                                                                           : 0;
+  if (error == 0) return fd;
+  sys.close(fd);
+  errno = error;
+  return -1;
 }
 
 }  // namespace
@@ -186,12 +200,12 @@ bool DestinationFile::KeepAccess(const void* oldInfo, const void* madeInfo) {
     }
     modeSettled_ = false;  // a change of owner clears the set-id bits
   }
-  // The old file by its name in the folder held open, not followed if it is a link.
-  const std::string from =
-      ProcMounted() ? "/proc/self/fd/" + std::to_string(folder_->Get()) + "/" + targetName_ : target_;
-  const int error = CopyAccess(from.c_str(), fd, folder_->HasDefaultAcl());
-  if (error != 0) return Fail(error);
-  return true;
+  // The old file's attributes are read through a descriptor of it, never through a name.
+  const int from = OpenOld(static_cast<int>(folder_->Get()), targetName_, old);
+  if (from < 0) return Fail(errno);
+  const int error = CopyAccess(from, fd);
+  sys.close(from);
+  return error == 0 || Fail(error);
 }
 
 bool DestinationFile::Reserve(std::int64_t size) {

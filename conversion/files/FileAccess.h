@@ -26,17 +26,14 @@ class FolderHandle {
 
   std::intptr_t Get() const { return handle_; }
   // Whether the folder forbids renaming or removing its entries (append-only or
-  // immutable), asked of the system once.
+  // immutable), asked of the system each time: the flags may change during a run.
   bool EntriesFixed() const;
-  // Whether the folder has a default ACL, which new files in it inherit; asked once.
-  // The answers are kept unguarded: a folder is used by the thread that converts (a
-  // batch's helper thread only flushes).
+  // Whether the folder has a default ACL, which new files in it inherit; asked each time.
+  // A replacement looks at its own new file instead (CopyAccess.h).
   bool HasDefaultAcl() const;
 
  private:
   std::intptr_t handle_;
-  mutable std::optional<bool> entriesFixed_;
-  mutable std::optional<bool> defaultAcl_;
 };
 using SharedFolder = std::shared_ptr<const FolderHandle>;
 

@@ -15,23 +15,19 @@
 
 FolderHandle::~FolderHandle() { sys.close(static_cast<int>(handle_)); }
 
+// Asked each time: the flags may be set at any moment.
 bool FolderHandle::EntriesFixed() const {
-  if (!entriesFixed_) {
-    entriesFixed_ = false;
 #if defined(__linux__)
-    // File systems without these flags (ENOTTY) fix nothing this way.
-    int flags = 0;
-    if (sys.getFlags(static_cast<int>(handle_), &flags) == 0)
-      entriesFixed_ = (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+  // File systems without these flags (ENOTTY) fix nothing this way.
+  int flags = 0;
+  if (sys.getFlags(static_cast<int>(handle_), &flags) == 0)
+    return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 #endif
-  }
-  return *entriesFixed_;
+  return false;
 }
 
 bool FolderHandle::HasDefaultAcl() const {
-  if (!defaultAcl_)
-    defaultAcl_ = sys.fgetxattr(static_cast<int>(handle_), "system.posix_acl_default", nullptr, 0) > 0;
-  return *defaultAcl_;
+  return sys.fgetxattr(static_cast<int>(handle_), "system.posix_acl_default", nullptr, 0) > 0;
 }
 
 SharedFolder OpenFolder(const std::string& path, std::string& error) {

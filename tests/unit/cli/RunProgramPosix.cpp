@@ -46,7 +46,7 @@ ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std:
                            const ChildSetup& setup) {
   // The test writes into a program that may stop reading early.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> words{VELMORAN_ENDECODE};
+  std::vector<std::string> words{setup.program.empty() ? VELMORAN_ENDECODE : setup.program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
