@@ -98,6 +98,28 @@ int OpenEntry(int fd, const std::string& name, mode_t type, const WalkRules& rul
   return opened;
 }
 
+// Whether a file that the temporary name could stand in for is among entries: only then is
+// it the leftover of a conversion of that file.
+bool FileBeside(const std::string& temporary, const std::vector<Entry>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+    return entry.name != temporary && IsTemporaryNameOf(temporary, entry.name);
+  });
+}
+
+// A name of the temporary files' pattern is never converted. In a run that converts, it is
+// removed as a leftover where its file is beside it and no converter holds it; one with no
+// file beside it may be anybody's, and is named instead.
+void PassTemporary(int fd, const std::string& path, const std::string& name,
+                   const std::vector<Entry>& entries, const WalkRules& rules,
+                   const std::function<void(const Failure&)>& failed) {
+  if (!rules.leftoverRemoved) return;
+  if (!FileBeside(name, entries))
+    return failed({Join(path, name),
+                   "named as a temporary file of this converter, but no file of its name is "
+                   "beside it; left as it is"});
+  if (RemoveLeftover(fd, name)) rules.leftoverRemoved(Join(path, name));
+}
+
 void Walk(const SharedFolder& folder, const std::string& path, const std::string& relative,
           const WalkRules& rules, const std::function<void(FoundFile&)>& found,
           const std::function<void(const Failure&)>& failed) {
@@ -106,7 +128,7 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
   if (!ListEntries(fd, entries)) return failed({path, std::strerror(errno)});
   for (const auto& [name, listedType] : entries) {
     if (IsTemporaryName(name)) {
-      if (rules.leftoverRemoved && RemoveLeftover(fd, name)) rules.leftoverRemoved(Join(path, name));
+      PassTemporary(fd, path, name, entries, rules, failed);
       continue;
     }
     const std::string entryPath = Join(path, name);

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "ContentDigest.h"
 #include "FileAccess.h"
 #include "FileIdentity.h"
 #include "SystemCalls.h"
@@ -73,14 +75,42 @@ bool DestinationFile::FinishMode() {
   return false;
 }
 
+namespace {
+
+// Whether the file name in folder is the file expected and holds bytes of the digest
+// expected: read again, whole.
+bool SameContent(int folder, const std::string& name, const FileVersion& expected, std::uint64_t digest) {
+  const int fd = sys.openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat info;
+  bool same = sys.fstat(fd, &info) == 0 && VersionFromStat(info) == expected;
+  std::vector<std::uint8_t> buffer(same ? 1 << 16 : 0);
+  std::uint64_t read = kDigestStart;
+  for (ssize_t got = 1; same && got > 0;) {
+    got = sys.read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR)
+      got = 1;
+    else if (got < 0)
+      same = false;
+    else
+      read = DigestBytes(read, buffer.data(), static_cast<std::size_t>(got));
+  }
+  sys.close(fd);
+  return same && read == digest;
+}
+
+}  // namespace
+
 // Whether the destination is still the version that was read, where one is expected;
-// if not, it is left as it is now.
+// if not, it is left as it is now. Where its time stamps cannot tell a change in the tick
+// after the read, its bytes are read again.
 bool DestinationFile::StillAsRead() {
   if (!expected_) return true;
+  const int folder = static_cast<int>(folder_->Get());
   struct stat now;
-  const bool same =
-      sys.fstatat(static_cast<int>(folder_->Get()), targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_;
+  const bool same = sys.fstatat(folder, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_ &&
+                    (!expectedDigest_ || SameContent(folder, targetName_, *expected_, *expectedDigest_));
   if (same) return true;
   Discard();
   changed_ = true;
@@ -125,6 +155,7 @@ void DestinationFile::Discard() {
   temporary_.clear();
   newFile_.reset();
   expected_.reset();
+  expectedDigest_.reset();
   writeBack_ = WriteBack();
   written_ = 0;
 }

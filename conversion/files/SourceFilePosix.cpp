@@ -11,10 +11,33 @@
 #include <memory>
 #include <optional>
 
+#include "ContentDigest.h"
 #include "FileAccess.h"
 #include "SystemCalls.h"
 
+namespace {
+
+// A file system may keep time stamps to a coarse tick (a second on ext2; a few
+// milliseconds on ext4 before Linux 6.13): a write in the same tick as the change that the
+// file's change time shows leaves it as it was. Two seconds covers the coarsest, and the
+// system's coarse clock running behind its fine one.
+constexpr std::int64_t kCoarsestTick = 2'000'000'000;
+
+bool ChangedJustNow(const FileVersion& version) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return nanoseconds - version.changed < kCoarsestTick || nanoseconds - version.modified < kCoarsestTick;
+}
+
+}  // namespace
+
 SourceFile::~SourceFile() { Close(); }
+
+void SourceFile::NoteVersion(const FileVersion& version) {
+  version_ = version;
+  if (ChangedJustNow(version)) digest_ = kDigestStart;
+}
 
 bool SourceFile::Open(const std::string& path) {
   Close();
@@ -33,7 +56,7 @@ bool SourceFile::Open(const std::string& path) {
   handle_ = fd;
   ownsHandle_ = true;
   size_ = S_ISREG(info.st_mode) ? info.st_size : -1;
-  if (S_ISREG(info.st_mode)) version_ = VersionFromStat(info);
+  if (S_ISREG(info.st_mode)) NoteVersion(VersionFromStat(info));
   versionAsked_ = true;
   return true;
 }
@@ -43,7 +66,7 @@ void SourceFile::Adopt(std::intptr_t handle, std::int64_t size, std::optional<Fi
   handle_ = handle;
   ownsHandle_ = true;
   if (size >= 0) size_ = size;
-  version_ = version;
+  if (version) NoteVersion(*version);
   versionAsked_ = version.has_value();
 }
 
@@ -51,7 +74,7 @@ std::optional<FileVersion> SourceFile::Version() {
   struct stat info;
   if (!versionAsked_ && ownsHandle_ && sys.fstat(static_cast<int>(handle_), &info) == 0 &&
       S_ISREG(info.st_mode))
-    version_ = VersionFromStat(info);
+    NoteVersion(VersionFromStat(info));
   versionAsked_ = true;
   return version_;
 }
@@ -88,6 +111,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
       return -1;
     }
     if (got == 0) break;
+    if (digest_) digest_ = DigestBytes(*digest_, buffer + done, static_cast<std::size_t>(got));
     done += got;
   }
   return done;
@@ -100,4 +124,5 @@ void SourceFile::Close() {
   size_.reset();
   version_.reset();
   versionAsked_ = false;
+  digest_.reset();
 }
