@@ -6,6 +6,8 @@
 //                                  for write); the call is not made, except close, which
 //                                  closes and then fails as Linux's does
 //   VELMORAN_FAULT_COUNTS=PATH     at the end, PATH gets one line "CALL COUNT" per call made
+//
+// Without either, it is the converter as built, for tests that need what follows.
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,3 +93,9 @@ struct Install {
 } install;
 
 }  // namespace
+
+// The leak checker of a sanitized build needs /proc, which a test may have hidden; it
+// cannot read its options from the environment then either.
+extern "C" const char* __lsan_default_options() {
+  return access("/proc/self/environ", R_OK) == 0 ? "" : "detect_leaks=0";
+}
