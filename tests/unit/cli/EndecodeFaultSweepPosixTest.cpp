@@ -253,4 +253,21 @@ TEST(EndecodeFaultSweep, EachFailingCallInEachModeLosesNothingAndClaimsNothing) 
   }
 }
 
+TEST(EndecodeFaultSweep, AFailedFlushOfTheFolderAfterARenameIsTold) {
+  // A file converted by itself: its folder is flushed last, after the rename, so the last
+  // fsync of the run is the folder's. The file is in place, and may not be on disk.
+  const Mode& mode = kModes[1];  // SOURCE DEST
+  const auto counts = CountCalls(mode);
+  ASSERT_GE(counts.count("fsync"), 1u);
+  Tree tree;
+
+  const ProgramRun run = RunFaulty(mode, tree, "fsync:" + std::to_string(counts.at("fsync")), "");
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.errors),
+            std::vector<std::string>{std::string(kPrefix) + Utf8(tree.folder / "out/a") +
+                                     ": in place, but flushing it failed: Input/output error"});
+  EXPECT_EQ(ReadBytes(tree.folder / "out/a"), Mapped(kOld[0]));
+}
+
 }  // namespace
