@@ -387,6 +387,7 @@ TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   // opened or removed (a named pipe would be a trap).
   fs::create_directories(folder / "t");
   WriteBytes(folder / "t" / "a", TextBytes("abc"));
+  WriteBytes(folder / "t" / "b", TextBytes("abc"));
   ASSERT_EQ(mkfifo(P("t/.b.velmoran-Fifo12").c_str(), 0644), 0);
   WriteBytes(folder / "t" / ".a.velmoran-Held12", TextBytes("abc"));
   const int held = open(P("t/.a.velmoran-Held12").c_str(), O_WRONLY);
@@ -403,6 +404,7 @@ TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   EXPECT_EQ(ReadBytes(folder / "t" / ".a.velmoran-Held12"), TextBytes("abc"));
   EXPECT_TRUE(fs::is_fifo(folder / "t" / ".b.velmoran-Fifo12"));
   EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
+  EXPECT_EQ(ReadBytes(folder / "t" / "b"), TextBytes("zyx"));
 }
 
 TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
@@ -615,6 +617,7 @@ TEST_F(EndecodeHostile, ANameLikeATemporaryWithNoFileBesideItIsKeptAndNamed) {
   EXPECT_EQ(ReadBytes(folder / "t" / ".notes.velmoran-backup"), TextBytes("mine\n"));
   EXPECT_FALSE(fs::exists(folder / "t" / ".a.velmoran-Left12")) << "a leftover beside its file stayed";
   EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
+  EXPECT_EQ(ReadBytes(folder / "t" / "b"), TextBytes("zyx"));
 }
 
 TEST_F(EndecodeHostile, AWriteInTheSameSecondOnCoarseTimeStampsIsNotLost) {
