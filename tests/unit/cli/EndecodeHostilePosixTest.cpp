@@ -629,32 +629,50 @@ TEST_F(EndecodeHostile, AWriteInTheSameSecondOnCoarseTimeStampsIsNotLost) {
                            "' && mount -o loop '" + Utf8(image) + "' '" + Utf8(mountPoint) + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ext2 loop mount to be had";
   const Bytes old = TextBytes("first words\n"), edited = TextBytes("other words\n");
-  // Just after a second begins, so that all below happens within it.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  usleep(static_cast<useconds_t>((1'000'000'000 - now.tv_nsec) / 1000 + 20'000));
-  WriteBytes(mountPoint / "a", old);
   WriteBytes(mountPoint / "big", RandomBytes(std::size_t{32} << 20, 3));
-  ChildSetup setup;
-  bool edit = false;
-  setup.whileRunning = [&](pid_t pid) {
-    // a is read and its new content written before big is opened.
-    if (!(edit = WaitForOpen(pid, mountPoint / "big"))) return;
-    const int fd = open(Utf8(mountPoint / "a").c_str(), O_WRONLY);
-    edit = fd >= 0 && pwrite(fd, edited.data(), edited.size(), 0) == static_cast<ssize_t>(edited.size());
-    close(fd);
+  const auto changeTime = [&] {
+    struct stat info {};
+    stat(Utf8(mountPoint / "a").c_str(), &info);
+    return info.st_ctim.tv_sec;
   };
+  // A loaded machine may cross into the next second before the write: then the times do
+  // tell, and the case is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    usleep(static_cast<useconds_t>((1'000'000'000 - now.tv_nsec) / 1000 + 20'000));
+    WriteBytes(mountPoint / "a", old);
+    const auto written = changeTime();
+    ChildSetup setup;
+    bool edit = false;
+    setup.whileRunning = [&](pid_t pid) {
+      // a is read and its new content written before big is opened.
+      if (!WaitForOpen(pid, mountPoint / "big")) return;
+      const int fd = open(Utf8(mountPoint / "a").c_str(), O_WRONLY);
+      edit = fd >= 0 && pwrite(fd, edited.data(), edited.size(), 0) == static_cast<ssize_t>(edited.size());
+      close(fd);
+      edit = edit && changeTime() == written;
+    };
 
-  const ProgramRun run = RunEndecodeWith({"-i", Utf8(mountPoint / "a"), Utf8(mountPoint / "big")}, "", setup);
+    const ProgramRun run =
+        RunEndecodeWith({"-i", Utf8(mountPoint / "a"), Utf8(mountPoint / "big")}, "", setup);
 
-  const Bytes now_a = ReadBytes(mountPoint / "a");
+    if (!edit) {
+      RunEndecode({"-i", Utf8(mountPoint / "big")});  // back as it was
+      continue;
+    }
+    const Bytes nowA = ReadBytes(mountPoint / "a");
+    std::system(("umount '" + Utf8(mountPoint) + "'").c_str());
+    EXPECT_EQ(nowA, edited) << "the other program's write was lost";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(
+        run.errors.find(Utf8(mountPoint / "a") + ": changed while it was being converted; left as it is"),
+        std::string::npos)
+        << run.errors;
+    return;
+  }
   std::system(("umount '" + Utf8(mountPoint) + "'").c_str());
-  ASSERT_TRUE(edit);
-  EXPECT_EQ(now_a, edited) << "the other program's write was lost";
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.errors.find(Utf8(mountPoint / "a") + ": changed while it was being converted; left as it is"),
-            std::string::npos)
-      << run.errors;
+  GTEST_SKIP() << "the write never fell within the second of the read";
 }
 
 }  // namespace
