@@ -64,7 +64,9 @@ bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, De
   return destination.FoundLink() && job.followDestinationLink && destination.Open(job.destination, true);
 }
 
-bool InPlace(const ConversionJob& job) { return job.source == job.destination && job.source != kStandardStream; }
+bool InPlace(const ConversionJob& job) {
+  return job.source == job.destination && job.source != kStandardStream;
+}
 
 // Names the end of a stream that failed.
 std::optional<Failure> StreamOutcome(StreamFailure failure, const ConversionJob& job,
@@ -112,7 +114,8 @@ struct Uncommitted {
 
 // Converts the job's source into destination, which is left open for the caller to put
 // in place. On failure the destination's temporary file goes when it is destroyed.
-Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destination, StateRequest* request) {
+Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destination,
+                               StateRequest* request) {
   SourceFile source;
   // Asked before the source is opened, which might take a descriptor's number.
   const auto descriptor = DescriptorNamedBy(job.destination);
@@ -133,6 +136,8 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
   if (auto failure =
           StreamOutcome(EnDecodeStream(source, &destination, start, mode), job, source, &destination))
     return {failure};
+  if (InPlace(job))
+    if (const auto digest = source.ContentDigest()) destination.ExpectContent(*digest);
   // Windows replaces a file only once nobody has it open, and the source may be it.
   source.Close();
   return {};

@@ -15,6 +15,7 @@
 
 #include "FileIdentity.h"
 #include "FileTree.h"
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 
@@ -32,7 +33,7 @@ struct Entry {
 
 // The entries of the folder fd, sorted by name; false with errno if it cannot be read.
 bool ListEntries(int fd, std::vector<Entry>& entries) {
-  const int listing = dup(fd);
+  const int listing = sys.dup(fd);
   DIR* folder = listing >= 0 ? fdopendir(listing) : nullptr;
   if (!folder) {
     if (listing >= 0) close(listing);
@@ -70,7 +71,7 @@ mode_t ListedType(unsigned char type) {
 mode_t EntryType(int fd, const std::string& name, unsigned char listedType) {
   if (const mode_t type = ListedType(listedType); type != 0) return type;
   struct stat info;
-  if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (sys.fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
   return info.st_mode & S_IFMT;
 }
 
@@ -81,15 +82,42 @@ int OpenEntry(int fd, const std::string& name, mode_t type, const WalkRules& rul
   // A regular file is opened without waiting, should a pipe have taken its place; the
   // flag changes nothing for reading a regular file, so it stays.
   const int flags = type == S_IFDIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
-  const int opened = openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  const int opened = sys.openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
   // Swapped for a link or a special file since the listing: passed over like one.
   if (opened < 0) return errno == ELOOP || errno == ENOTDIR || errno == ENXIO ? -1 : -2;
-  if (fstat(opened, &now) != 0 || (now.st_mode & S_IFMT) != type ||
-      (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now))) {
-    close(opened);
+  if (sys.fstat(opened, &now) != 0) {
+    const int error = errno;
+    sys.close(opened);
+    errno = error;
+    return -2;
+  }
+  if ((now.st_mode & S_IFMT) != type || (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now))) {
+    sys.close(opened);
     return -1;
   }
   return opened;
+}
+
+// Whether a file that the temporary name could stand in for is among entries: only then is
+// it the leftover of a conversion of that file.
+bool FileBeside(const std::string& temporary, const std::vector<Entry>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+    return entry.name != temporary && IsTemporaryNameOf(temporary, entry.name);
+  });
+}
+
+// A name of the temporary files' pattern is never converted. In a run that converts, it is
+// removed as a leftover where its file is beside it and no converter holds it; one with no
+// file beside it may be anybody's, and is named instead.
+void PassTemporary(int fd, const std::string& path, const std::string& name,
+                   const std::vector<Entry>& entries, const WalkRules& rules,
+                   const std::function<void(const Failure&)>& failed) {
+  if (!rules.leftoverRemoved) return;
+  if (!FileBeside(name, entries))
+    return failed({Join(path, name),
+                   "named as a temporary file of this converter, but no file of its name is "
+                   "beside it; left as it is"});
+  if (RemoveLeftover(fd, name)) rules.leftoverRemoved(Join(path, name));
 }
 
 void Walk(const SharedFolder& folder, const std::string& path, const std::string& relative,
@@ -100,7 +128,7 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
   if (!ListEntries(fd, entries)) return failed({path, std::strerror(errno)});
   for (const auto& [name, listedType] : entries) {
     if (IsTemporaryName(name)) {
-      if (rules.leftoverRemoved && RemoveLeftover(fd, name)) rules.leftoverRemoved(Join(path, name));
+      PassTemporary(fd, path, name, entries, rules, failed);
       continue;
     }
     const std::string entryPath = Join(path, name);
@@ -124,7 +152,7 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
                    .folder = folder,
                    .name = name};
     found(file);
-    if (file.opened.handle >= 0) close(static_cast<int>(file.opened.handle));
+    if (file.opened.handle >= 0) sys.close(static_cast<int>(file.opened.handle));
   }
 }
 

@@ -60,7 +60,7 @@ void OutputFolder::ConvertFound(FoundFile& file) {
   if (place.placement != Placement::Inside) return report_.Fail({file.path, OutsideReason(folder_)});
   const std::string destination = Utf8(place.path);
   if (report_.FailIf(OutputRefusal(file, identity, destination))) return;
-  if (!EnterFolder(place.path.parent_path(), file.relative.find('/') != std::string::npos)) return;
+  if (!EnterFolder(file.path, place.path.parent_path(), file.relative.find('/') != std::string::npos)) return;
   seen_.Converted(identity, file.path);
   seen_.Handed(destination, file.path);
   ConversionJob job;
@@ -77,17 +77,19 @@ void OutputFolder::ConvertFound(FoundFile& file) {
 
 // The output folder of the file about to be written: made (with make) if it is missing,
 // and held open where the system allows, so that the file is put in place in it. A walk
-// gives the files of one folder one after the other, so this is done once per folder.
-bool OutputFolder::EnterFolder(const fs::path& parent, bool make) {
+// gives the files of one folder one after the other, so this is done once per folder; where
+// it fails, it is tried again for each file, and each file left out is named.
+bool OutputFolder::EnterFolder(const std::string& source, const fs::path& parent, bool make) {
   if (parent == enteredPath_) return true;
+  const std::string named = "its output folder " + QuoteName(Utf8(parent));
   std::error_code error;
   if (make) fs::create_directories(parent, error);
-  if (error) return report_.Fail({Utf8(parent), error.message()}), false;
+  if (error) return report_.Fail({source, named + " cannot be made: " + error.message()}), false;
   entered_.reset();
   enteredPath_.clear();
   std::string reason;
   if (kReplacesInOpenFolders && !(entered_ = OpenFolder(Utf8(parent), reason)))
-    return report_.Fail({Utf8(parent), reason}), false;
+    return report_.Fail({source, named + " cannot be opened: " + reason}), false;
   enteredPath_ = parent;
   return true;
 }

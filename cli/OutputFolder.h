@@ -26,7 +26,9 @@ class OutputFolder {
   std::optional<Failure> OutputRefusal(const FoundFile& file, const std::optional<FileIdentity>& identity,
                                        const std::string& output) const;
   void ConvertFound(FoundFile& file);
-  bool EnterFolder(const std::filesystem::path& parent, bool make);
+  // Makes (with make) and opens parent, the output folder of the file source; false, with
+  // source named in a failure, where that fails.
+  bool EnterFolder(const std::string& source, const std::filesystem::path& parent, bool make);
 
   std::string folder_;
   Conversions& conversions_;

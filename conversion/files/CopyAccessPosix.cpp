@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CopyAccess.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -24,18 +25,18 @@ bool Unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
 
 // The names of from's attributes, NUL-separated, or false with errno. Most files have
 // none, which one call tells.
-bool ListNames(const char* from, std::vector<char>& names) {
+bool ListNames(int from, std::vector<char>& names) {
   std::array<char, 1024> first;
-  ssize_t length = llistxattr(from, first.data(), first.size());
+  ssize_t length = sys.flistxattr(from, first.data(), first.size());
   if (length >= 0) {
     names.assign(first.data(), first.data() + length);
     return true;
   }
   while (errno == ERANGE) {
-    length = llistxattr(from, nullptr, 0);
+    length = sys.flistxattr(from, nullptr, 0);
     if (length < 0) return false;
     names.resize(static_cast<std::size_t>(length) + 1);
-    length = llistxattr(from, names.data(), names.size());
+    length = sys.flistxattr(from, names.data(), names.size());
     if (length >= 0) {
       names.resize(static_cast<std::size_t>(length));
       return true;
@@ -46,7 +47,7 @@ bool ListNames(const char* from, std::vector<char>& names) {
 
 }  // namespace
 
-int CopyAccess(const char* from, int to, bool removeInheritedAcl) {
+int CopyAccess(int from, int to) {
   std::vector<char> names;
   if (!ListNames(from, names)) return Unsupported(errno) ? 0 : errno;
   bool hadAcl = false;
@@ -57,16 +58,15 @@ int CopyAccess(const char* from, int to, bool removeInheritedAcl) {
     hadAcl = hadAcl || name == kAccessAcl;
     std::vector<char> value(256);
     ssize_t size;
-    while ((size = lgetxattr(from, name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
+    while ((size = sys.fgetxattr(from, name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
       value.resize(value.size() * 4);
     if (size < 0) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return errno;
     }
-    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return errno;
+    if (sys.fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return errno;
   }
-  if (removeInheritedAcl && !hadAcl && fremovexattr(to, kAccessAcl.data()) != 0 && errno != ENODATA &&
-      !Unsupported(errno))
+  if (!hadAcl && sys.fremovexattr(to, kAccessAcl.data()) != 0 && errno != ENODATA && !Unsupported(errno))
     return errno;
   return 0;
 }

@@ -6,15 +6,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "ContentDigest.h"
 #include "FileAccess.h"
 #include "FileIdentity.h"
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
 
 namespace {
 
 constexpr const char* kChangedReason = "changed while it was being converted; left as it is";
+constexpr const char* kFlushFailedReason = "in place, but flushing it failed: ";
+constexpr const char* kModeLostReason = "its set-user-ID or set-group-ID bit cannot be kept; left as it is";
 
 }  // namespace
 
@@ -24,15 +29,15 @@ bool DestinationFile::FlushData() {
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. A stream is handed its bytes as by any filter: whoever opened it decides
   // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = ownsHandle_ && (replacing_ || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
-  if (regular && fsync(fd) != 0) return Fail(errno);
+  const bool regular = ownsHandle_ && (replacing_ || (sys.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
+  if (regular && sys.fsync(fd) != 0) return Fail(errno);
   return true;
 }
 
 bool DestinationFile::PutInPlace(bool syncFolder) {
   if (!replacing_) {
     // A stream or a device written directly: nothing to put in place.
-    const bool closed = !ownsHandle_ || close(static_cast<int>(handle_)) == 0;
+    const bool closed = !ownsHandle_ || sys.close(static_cast<int>(handle_)) == 0;
     const int error = errno;
     handle_ = -1;
     ownsHandle_ = false;
@@ -43,27 +48,69 @@ bool DestinationFile::PutInPlace(bool syncFolder) {
   // name have appeared meanwhile, it is replaced like any existing destination.
   const bool linked = unnamed_ && !targetExisted_ && LinkNewFile();
   if (!linked && !RenameIntoPlace()) return false;
-  // The name is made durable by syncing the folder; not every file system can.
-  if (syncFolder) fsync(static_cast<int>(folder_->Get()));
+  // The name is made durable by syncing the folder. A file system that cannot sync a
+  // folder at all says EINVAL; any other failure leaves the rename perhaps not on disk.
+  const bool synced = !syncFolder || sys.fsync(static_cast<int>(folder_->Get())) == 0 || errno == EINVAL;
+  const int error = errno;
   Discard();
-  return true;
+  if (synced) return true;
+  error_ = std::string(kFlushFailedReason) + std::strerror(error);
+  return false;
 }
 
 // The old file's permissions, set after the last write; a named temporary file gets them
-// only now.
+// only now. The kernel drops a set-group-ID bit without a word where the user is not in
+// the file's group, so what resulted is looked at: a mode that cannot be kept leaves the
+// destination as it was.
 bool DestinationFile::FinishMode() {
-  if (modeSettled_ || fchmod(static_cast<int>(handle_), targetMode_) == 0) return true;
-  return Fail(errno);
+  if (modeSettled_) return true;
+  const int fd = static_cast<int>(handle_);
+  if (sys.fchmod(fd, targetMode_) != 0) return Fail(errno);
+  if ((targetMode_ & (S_ISUID | S_ISGID)) == 0) return true;
+  struct stat made;
+  if (sys.fstat(fd, &made) != 0) return Fail(errno);
+  if ((made.st_mode & 07777) == targetMode_) return true;
+  Discard();
+  error_ = kModeLostReason;
+  return false;
 }
 
+namespace {
+
+// Whether the file name in folder is the file expected and holds bytes of the digest
+// expected: read again, whole.
+bool SameContent(int folder, const std::string& name, const FileVersion& expected, std::uint64_t digest) {
+  const int fd = sys.openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat info;
+  bool same = sys.fstat(fd, &info) == 0 && VersionFromStat(info) == expected;
+  std::vector<std::uint8_t> buffer(same ? 1 << 16 : 0);
+  std::uint64_t read = kDigestStart;
+  for (ssize_t got = 1; same && got > 0;) {
+    got = sys.read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR)
+      got = 1;
+    else if (got < 0)
+      same = false;
+    else
+      read = DigestBytes(read, buffer.data(), static_cast<std::size_t>(got));
+  }
+  sys.close(fd);
+  return same && read == digest;
+}
+
+}  // namespace
+
 // Whether the destination is still the version that was read, where one is expected;
-// if not, it is left as it is now.
+// if not, it is left as it is now. Where its time stamps cannot tell a change in the tick
+// after the read, its bytes are read again.
 bool DestinationFile::StillAsRead() {
   if (!expected_) return true;
+  const int folder = static_cast<int>(folder_->Get());
   struct stat now;
-  const bool same =
-      fstatat(static_cast<int>(folder_->Get()), targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_;
+  const bool same = sys.fstatat(folder, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_ &&
+                    (!expectedDigest_ || SameContent(folder, targetName_, *expected_, *expectedDigest_));
   if (same) return true;
   Discard();
   changed_ = true;
@@ -80,11 +127,14 @@ bool DestinationFile::LinkNewFile() {
 bool DestinationFile::RenameIntoPlace() {
   const int fd = static_cast<int>(handle_), folder = static_cast<int>(folder_->Get());
   SignalsHeld held;
+  // Asked again just before the name is made, as the flags may have been set since the
+  // file was opened: a name that cannot be renamed or removed would stay behind.
+  if (folder_->EntriesFixed()) return Fail(EPERM);
   if (unnamed_) {
     if (!NameTemporary(fd, folder, targetName_, temporary_)) return Fail(errno);
     unnamed_ = false;
   }
-  if (renameat(folder, temporary_.c_str(), folder, targetName_.c_str()) != 0) return Fail(errno);
+  if (sys.renameat(folder, temporary_.c_str(), folder, targetName_.c_str()) != 0) return Fail(errno);
   ForgetTemporary();
   temporary_.clear();
   return true;
@@ -93,10 +143,10 @@ bool DestinationFile::RenameIntoPlace() {
 void DestinationFile::Discard() {
   // The temporary name goes while the file is still open, so its lock outlives its name.
   if (replacing_ && !temporary_.empty()) {
-    unlinkat(static_cast<int>(folder_->Get()), temporary_.c_str(), 0);
+    sys.unlinkat(static_cast<int>(folder_->Get()), temporary_.c_str(), 0);
     ForgetTemporary();
   }
-  if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  if (ownsHandle_ && handle_ >= 0) sys.close(static_cast<int>(handle_));
   handle_ = -1;
   ownsHandle_ = false;
   folder_.reset();
@@ -105,6 +155,7 @@ void DestinationFile::Discard() {
   temporary_.clear();
   newFile_.reset();
   expected_.reset();
+  expectedDigest_.reset();
   writeBack_ = WriteBack();
   written_ = 0;
 }

@@ -26,17 +26,14 @@ class FolderHandle {
 
   std::intptr_t Get() const { return handle_; }
   // Whether the folder forbids renaming or removing its entries (append-only or
-  // immutable), asked of the system once.
+  // immutable), asked of the system each time: the flags may change during a run.
   bool EntriesFixed() const;
-  // Whether the folder has a default ACL, which new files in it inherit; asked once.
-  // The answers are kept unguarded: a folder is used by the thread that converts (a
-  // batch's helper thread only flushes).
+  // Whether the folder has a default ACL, which new files in it inherit; asked each time.
+  // A replacement looks at its own new file instead (CopyAccess.h).
   bool HasDefaultAcl() const;
 
  private:
   std::intptr_t handle_;
-  mutable std::optional<bool> entriesFixed_;
-  mutable std::optional<bool> defaultAcl_;
 };
 using SharedFolder = std::shared_ptr<const FolderHandle>;
 
@@ -76,6 +73,11 @@ class SourceFile {
   // Reads up to count bytes, fewer only at the end of the data. Returns the number of
   // bytes read (0 at the end), or -1 on an error.
   std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
+  // Where the file's change time fell within a clock tick of its opening, so that another
+  // program's write a moment later could leave its time stamps as they were, the digest
+  // (ContentDigest.h) of every byte read so far, for DestinationFile::ExpectContent;
+  // nothing otherwise, and on Windows.
+  std::optional<std::uint64_t> ContentDigest() const { return digest_; }
   void Close();
 
   const std::string& Error() const { return error_; }
@@ -86,6 +88,8 @@ class SourceFile {
   std::optional<std::int64_t> size_;  // POSIX: as Open found it; -1 for no regular file
   std::optional<FileVersion> version_;
   bool versionAsked_ = false;
+  void NoteVersion(const FileVersion& version);  // POSIX
+  std::optional<std::uint64_t> digest_;
   std::string error_;
 };
 
@@ -126,6 +130,9 @@ class DestinationFile {
   // that was read, when a file is converted onto itself): PutInPlace checks it just
   // before the rename, and leaves a file changed meanwhile as it is (Changed()).
   void ExpectUnchanged(const FileVersion& version) { expected_ = version; }
+  // With ExpectUnchanged, the file must also still hold the bytes whose digest this is
+  // (SourceFile::ContentDigest), read again just before the rename (POSIX).
+  void ExpectContent(std::uint64_t digest) { expectedDigest_ = digest; }
   // Reserves disk space for size bytes ahead of the writes, where the file system can: a
   // full disk is found before anything is written, and the file is laid out in one piece.
   bool Reserve(std::int64_t size);
@@ -184,6 +191,7 @@ class DestinationFile {
   std::string error_;
   std::optional<FileIdentity> newFile_;
   std::optional<FileVersion> expected_;
+  std::optional<std::uint64_t> expectedDigest_;
   bool changed_ = false;
   bool foundLink_ = false;
   WriteBack writeBack_;  // for a temporary file: written pieces leave the cache early

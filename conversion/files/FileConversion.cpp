@@ -42,6 +42,7 @@ ConversionOutcome Convert(const std::string& sourcePath, const std::string& dest
   if (size > 0 && source.Read(buffer.Data(), size) != size) return ConversionOutcome::SourceNotOpened;
   if (size <= 0 && (size = ReadToEnd(source, buffer)) < 0) return ConversionOutcome::SourceNotOpened;
   const auto version = source.Version();
+  const auto digest = source.ContentDigest();
   source.Close();
 
   EnDecodeBuffer(buffer.Data(), static_cast<std::int32_t>(size));
@@ -51,6 +52,7 @@ ConversionOutcome Convert(const std::string& sourcePath, const std::string& dest
   // A file converted onto itself is replaced only while it is still what was read: a
   // change by another program meanwhile is left as it is.
   if (version && destinationPath == sourcePath) destination.ExpectUnchanged(*version);
+  if (digest && destinationPath == sourcePath) destination.ExpectContent(*digest);
   // Success means the bytes are on disk and in place, not merely handed to the system.
   if (!destination.Reserve(size) || !destination.Write(buffer.Data(), size) || !destination.Commit())
     return ConversionOutcome::ShortWrite;

@@ -11,28 +11,52 @@
 #include <memory>
 #include <optional>
 
+#include "ContentDigest.h"
 #include "FileAccess.h"
+#include "SystemCalls.h"
+
+namespace {
+
+// A file system may keep time stamps to a coarse tick (a second on ext2; a few
+// milliseconds on ext4 before Linux 6.13): a write in the same tick as the change that the
+// file's change time shows leaves it as it was. Two seconds covers the coarsest, and the
+// system's coarse clock running behind its fine one.
+constexpr std::int64_t kCoarsestTick = 2'000'000'000;
+
+bool ChangedJustNow(const FileVersion& version) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return nanoseconds - version.changed < kCoarsestTick || nanoseconds - version.modified < kCoarsestTick;
+}
+
+}  // namespace
 
 SourceFile::~SourceFile() { Close(); }
 
+void SourceFile::NoteVersion(const FileVersion& version) {
+  version_ = version;
+  if (ChangedJustNow(version)) digest_ = kDigestStart;
+}
+
 bool SourceFile::Open(const std::string& path) {
   Close();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     error_ = std::strerror(errno);
     return false;
   }
   struct stat info;
-  const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  const int error = sys.fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0) {
     error_ = std::strerror(error);
-    close(fd);
+    sys.close(fd);
     return false;
   }
   handle_ = fd;
   ownsHandle_ = true;
   size_ = S_ISREG(info.st_mode) ? info.st_size : -1;
-  if (S_ISREG(info.st_mode)) version_ = VersionFromStat(info);
+  if (S_ISREG(info.st_mode)) NoteVersion(VersionFromStat(info));
   versionAsked_ = true;
   return true;
 }
@@ -42,14 +66,15 @@ void SourceFile::Adopt(std::intptr_t handle, std::int64_t size, std::optional<Fi
   handle_ = handle;
   ownsHandle_ = true;
   if (size >= 0) size_ = size;
-  version_ = version;
+  if (version) NoteVersion(*version);
   versionAsked_ = version.has_value();
 }
 
 std::optional<FileVersion> SourceFile::Version() {
   struct stat info;
-  if (!versionAsked_ && ownsHandle_ && fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode))
-    version_ = VersionFromStat(info);
+  if (!versionAsked_ && ownsHandle_ && sys.fstat(static_cast<int>(handle_), &info) == 0 &&
+      S_ISREG(info.st_mode))
+    NoteVersion(VersionFromStat(info));
   versionAsked_ = true;
   return version_;
 }
@@ -64,7 +89,7 @@ bool SourceFile::OpenStandardInput() {
 std::int64_t SourceFile::Size() {
   if (size_ && *size_ >= 0) return *size_;
   struct stat info;
-  if (fstat(static_cast<int>(handle_), &info) != 0) {
+  if (sys.fstat(static_cast<int>(handle_), &info) != 0) {
     error_ = std::strerror(errno);
     return -1;
   }
@@ -79,23 +104,25 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
-    const ssize_t got = read(static_cast<int>(handle_), buffer + done, ask);
+    const ssize_t got = sys.read(static_cast<int>(handle_), buffer + done, ask);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error_ = std::strerror(errno);
       return -1;
     }
     if (got == 0) break;
+    if (digest_) digest_ = DigestBytes(*digest_, buffer + done, static_cast<std::size_t>(got));
     done += got;
   }
   return done;
 }
 
 void SourceFile::Close() {
-  if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  if (ownsHandle_ && handle_ >= 0) sys.close(static_cast<int>(handle_));
   handle_ = -1;
   ownsHandle_ = false;
   size_.reset();
   version_.reset();
   versionAsked_ = false;
+  digest_.reset();
 }

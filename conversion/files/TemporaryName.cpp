@@ -21,16 +21,27 @@ std::string RandomPart() {
   return part;
 }
 
-}  // namespace
-
-std::string TemporaryName(const std::string& baseName) {
+// How much of baseName a temporary name keeps.
+std::size_t KeptLength(const std::string& baseName) {
   std::size_t keep = std::min(baseName.size(), kMaxNameBytes - 1 - kMarkLength - kRandomLength);
   // Never cut a UTF-8 character in two: back up over continuation bytes.
   while (keep > 0 && keep < baseName.size() && (static_cast<unsigned char>(baseName[keep]) & 0xC0) == 0x80)
     --keep;
+  return keep;
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& baseName) {
   std::string name(".");
-  name.append(baseName, 0, keep).append(kMark).append(RandomPart());
+  name.append(baseName, 0, KeptLength(baseName)).append(kMark).append(RandomPart());
   return name;
+}
+
+bool IsTemporaryNameOf(const std::string& temporary, const std::string& baseName) {
+  const std::size_t keep = KeptLength(baseName);
+  return IsTemporaryName(temporary) && temporary.size() == 1 + keep + kMarkLength + kRandomLength &&
+         temporary.compare(1, keep, baseName, 0, keep) == 0;
 }
 
 bool IsTemporaryName(const std::string& name) {

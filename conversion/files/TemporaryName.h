@@ -17,6 +17,9 @@ std::string TemporaryName(const std::string& baseName);
 // Whether name has the temporary files' pattern.
 bool IsTemporaryName(const std::string& name);
 
+// Whether temporary, a name of the pattern, is one that TemporaryName gives for baseName.
+bool IsTemporaryNameOf(const std::string& temporary, const std::string& baseName);
+
 // How many random names are tried before giving up on a folder that seems to hold them all.
 inline constexpr int kTemporaryNameAttempts = 100;
 

@@ -454,13 +454,15 @@ TEST_F(EndecodeCommand, RecursiveOutputStaysInsideTheOutputFolder) {
 TEST_F(EndecodeCommand, RecursiveWalkNeverConvertsATemporaryFileAndRemovesLeftoversWhereItConverts) {
   // What a kill in the middle of a conversion may leave behind is not the user's file: it
   // is never converted, and a run that converts in the folder removes it (no running
-  // converter holds it), saying so with -v. A run that changes nothing there keeps it.
+  // converter holds it), saying so with -v. A run that changes nothing there keeps it. A
+  // leftover is one beside its file.
   const std::string leftover = ".a.velmoran-Ab12Cd";
   const auto makeTree = [&] {
     fs::remove_all(folder / "tree");
     fs::create_directories(folder / "tree" / "sub");
     WriteBytes(folder / "tree" / "a", TextBytes("abc"));
     WriteBytes(folder / "tree" / leftover, TextBytes("abc"));
+    WriteBytes(folder / "tree" / "sub" / "a", TextBytes("abc"));
     WriteBytes(folder / "tree" / "sub" / leftover, TextBytes("abc"));
   };
   fs::create_directories(folder / "out");
@@ -496,7 +498,8 @@ TEST_F(EndecodeCommand, RecursiveWalkNeverConvertsATemporaryFileAndRemovesLeftov
       std::sort(lines.begin(), lines.end());
       EXPECT_EQ(lines, (std::vector<std::string>{named("tree/" + leftover) + removedLine,
                                                  named("tree/a") + " -> " + named("tree/a"),
-                                                 named("tree/sub/" + leftover) + removedLine}));
+                                                 named("tree/sub/" + leftover) + removedLine,
+                                                 named("tree/sub/a") + " -> " + named("tree/sub/a")}));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,12 +16,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <tuple>
 
 #include "EnDecode.h"
 #include "RunProgramPosix.h"
+#include "TemporaryName.h"
 #include "TestFiles.h"
 
 namespace {
@@ -382,6 +387,7 @@ TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   // opened or removed (a named pipe would be a trap).
   fs::create_directories(folder / "t");
   WriteBytes(folder / "t" / "a", TextBytes("abc"));
+  WriteBytes(folder / "t" / "b", TextBytes("abc"));
   ASSERT_EQ(mkfifo(P("t/.b.velmoran-Fifo12").c_str(), 0644), 0);
   WriteBytes(folder / "t" / ".a.velmoran-Held12", TextBytes("abc"));
   const int held = open(P("t/.a.velmoran-Held12").c_str(), O_WRONLY);
@@ -398,6 +404,7 @@ TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   EXPECT_EQ(ReadBytes(folder / "t" / ".a.velmoran-Held12"), TextBytes("abc"));
   EXPECT_TRUE(fs::is_fifo(folder / "t" / ".b.velmoran-Fifo12"));
   EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
+  EXPECT_EQ(ReadBytes(folder / "t" / "b"), TextBytes("zyx"));
 }
 
 TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
@@ -426,6 +433,246 @@ TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Lines(run.errors), std::vector<std::string>{Prefix() + "/dev/stdout: input file is output file"});
   EXPECT_EQ(ReadBytes(folder / "s1"), TextBytes("abc\n"));
+}
+
+// Waits until process pid has an unnamed temporary file (O_TMPFILE) in folder open with
+// bytes written to it; false if it never does.
+bool WaitForTemporaryWritten(pid_t pid, const fs::path& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int tries = 0; tries < 20000; ++tries) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+      std::error_code unreadable;
+      const std::string target = Utf8(fs::read_symlink(entry.path(), unreadable));
+      if (target.rfind(Utf8(folder / "#"), 0) != 0) continue;
+      std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + Utf8(entry.path().filename()));
+      std::string field;
+      long long position = 0;
+      if (info >> field >> position && field == "pos:" && position > 0) return true;
+    }
+    usleep(200);
+  }
+  return false;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(Utf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(EndecodeHostile, WithoutProcAFileKeepsItsOwnAttributesNotThoseOfANameAlike) {
+  // Without /proc (a chroot, a container) no path through a descriptor is to be had: the
+  // old file's attributes come from the old file itself, not from whatever its bare name
+  // means in the current folder.
+  fs::create_directories(folder / "alpha");
+  WriteBytes(folder / "readme.txt", TextBytes("other\n"));
+  WriteBytes(folder / "alpha" / "readme.txt", TextBytes("own\n"));
+  if (setxattr(P("readme.txt").c_str(), "user.whose", "other", 5, 0) != 0 ||
+      setxattr(P("alpha/readme.txt").c_str(), "user.whose", "own", 3, 0) != 0)
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  const std::string where = Utf8(folder.Path());
+  ChildSetup setup;
+  setup.prepare = [&where] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || chdir(where.c_str()) != 0)
+      _exit(98);
+  };
+
+  // The test build, whose leak checker (in a sanitized build) does without /proc.
+  setup.program = VELMORAN_ENDECODE_FAULTS;
+
+  const ProgramRun run = RunEndecodeWith({"-i", "-r", "alpha"}, "", setup);
+
+  ASSERT_NE(run.exitCode, 98) << "no mount namespace to be had";
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadBytes(folder / "alpha" / "readme.txt"), Mapped(TextBytes("own\n")));
+  char value[16] = {};
+  const ssize_t size = getxattr(P("alpha/readme.txt").c_str(), "user.whose", value, sizeof value);
+  EXPECT_EQ(std::string(value, size > 0 ? size : 0), "own");
+  EXPECT_EQ(ReadBytes(folder / "readme.txt"), TextBytes("other\n"));
+  EXPECT_EQ(NamesIn(folder / "alpha"), std::vector<std::string>{"readme.txt"});
+}
+
+TEST_F(EndecodeHostile, ASetGroupBitThatTheSystemDropsLeavesTheFileAsItWas) {
+  // The file's owner is not in its group: the kernel clears the set-group-ID bit in fchmod
+  // without a word, so only the mode that resulted can tell.
+  fs::create_directories(folder / "sg");
+  chown(P("sg").c_str(), 0, 2000);
+  chmod(P("sg").c_str(), 02777);
+  const Bytes old = TextBytes("hello\n");
+  WriteBytes(folder / "sg" / "g", old);
+  chown(P("sg/g").c_str(), 65534, 2000);
+  chmod(P("sg/g").c_str(), 02755);
+  ChildSetup setup;
+  setup.prepare = AsNobodyWithGroups({});
+
+  const ProgramRun run = RunEndecodeWith({"-i", P("sg/g")}, "", setup);
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.errors),
+            std::vector<std::string>{Prefix() + P("sg/g") +
+                                     ": its set-user-ID or set-group-ID bit cannot be kept; left as it is"});
+  EXPECT_EQ(ReadBytes(folder / "sg" / "g"), old);
+  EXPECT_EQ(ModeOf(folder / "sg" / "g"), 02755u);
+  EXPECT_EQ(NamesIn(folder / "sg"), std::vector<std::string>{"g"});
+}
+
+TEST_F(EndecodeHostile, WhatAFolderBecomesMidRunCountsForEachLaterFile) {
+  // A default ACL or the append-only flag set on the folder while its first file is being
+  // written: the later file is checked against the folder as it is then.
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    std::function<void(const fs::path&)> undo;
+    int exitCode;
+  };
+  const auto acl = AclValue({{0x01, 6, 0}, {0x02, 6, 1000}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 4, 0}});
+  const auto setFlag = [](const fs::path& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    ioctl(fd, FS_IOC_GETFLAGS, &flags);
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    const int done = ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    close(fd);
+    if (done != 0) ADD_FAILURE() << "no append-only flag: " << std::strerror(errno);
+  };
+  const Case cases[] = {
+      {"default-acl",
+       [&](const fs::path& d) { setxattr(d.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0); },
+       [](const fs::path&) {}, 0},
+      {"append-only", [&](const fs::path& d) { setFlag(d, true); },
+       [&](const fs::path& d) { setFlag(d, false); }, 1},
+  };
+  const Bytes big = RandomBytes(std::size_t{64} << 20, 7);
+  const Bytes small = TextBytes("later\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path d = folder / c.name;
+    fs::create_directories(d);
+    WriteBytes(d / "a", big);
+    WriteBytes(d / "b", small);
+    bool changed = false;
+    ChildSetup setup;
+    setup.whileRunning = [&](pid_t pid) {
+      changed = WaitForTemporaryWritten(pid, d);
+      if (changed) c.change(d);
+    };
+
+    const ProgramRun run = RunEndecodeWith({"-i", "-r", Utf8(d)}, "", setup);
+
+    const auto names = NamesIn(d);
+    c.undo(d);
+    ASSERT_TRUE(changed) << "the first file was never seen being written";
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"})) << "a temporary file was left";
+    EXPECT_LT(getxattr(Utf8(d / "b").c_str(), "system.posix_acl_access", nullptr, 0), 0)
+        << "the folder's new default ACL widened a replaced file";
+    if (c.exitCode == 0)
+      EXPECT_EQ(ReadBytes(d / "b"), Mapped(small));
+    else
+      EXPECT_EQ(ReadBytes(d / "b"), small);
+  }
+}
+
+TEST_F(EndecodeHostile, EachFileWhoseOutputFolderCannotBeMadeIsNamed) {
+  fs::create_directories(folder / "t" / "sub");
+  WriteBytes(folder / "t" / "sub" / "a", TextBytes("a\n"));
+  WriteBytes(folder / "t" / "sub" / "b", TextBytes("b\n"));
+  fs::create_directories(folder / "out" / "t");
+  WriteBytes(folder / "out" / "t" / "sub", TextBytes("a file where a folder would go\n"));
+
+  const ProgramRun run = RunEndecode({"-r", "-o", P("out"), P("t")});
+
+  EXPECT_EQ(run.exitCode, 1);
+  const auto lines = Lines(run.errors);
+  ASSERT_EQ(lines.size(), 2u) << run.errors;
+  EXPECT_EQ(lines[0].rfind(
+                Prefix() + P("t/sub/a") + ": its output folder " + P("out/t/sub") + " cannot be made", 0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind(
+                Prefix() + P("t/sub/b") + ": its output folder " + P("out/t/sub") + " cannot be made", 0),
+            0u)
+      << lines[1];
+}
+
+TEST_F(EndecodeHostile, ANameLikeATemporaryWithNoFileBesideItIsKeptAndNamed) {
+  // A user's own file that happens to have the pattern is no leftover: only one whose file
+  // is beside it can be.
+  fs::create_directories(folder / "t");
+  WriteBytes(folder / "t" / ".notes.velmoran-backup", TextBytes("mine\n"));
+  WriteBytes(folder / "t" / "a", TextBytes("abc"));
+  WriteBytes(folder / "t" / ".a.velmoran-Left12", TextBytes("abc"));
+
+  const ProgramRun run = RunEndecode({"-v", "-i", "-r", P("t")});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(
+      Lines(run.errors),
+      std::vector<std::string>{Prefix() + P("t/.notes.velmoran-backup") +
+                               ": named as a temporary file of this converter, but no file of its name is "
+                               "beside it; left as it is"});
+  EXPECT_EQ(ReadBytes(folder / "t" / ".notes.velmoran-backup"), TextBytes("mine\n"));
+  EXPECT_FALSE(fs::exists(folder / "t" / ".a.velmoran-Left12")) << "a leftover beside its file stayed";
+  EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
+  EXPECT_EQ(ReadBytes(folder / "t" / "b"), TextBytes("zyx"));
+}
+
+TEST_F(EndecodeHostile, AWriteInTheSameSecondOnCoarseTimeStampsIsNotLost) {
+  // ext2 with small inodes keeps time stamps to the second: a same-size write in the
+  // second of the read leaves size and times as they were, and only the bytes can tell.
+  const fs::path image = folder / "ext2.img", mountPoint = folder / "m";
+  fs::create_directories(mountPoint);
+  const std::string make = "truncate -s 96M '" + Utf8(image) + "' && mkfs.ext2 -q -I 128 '" + Utf8(image) +
+                           "' && mount -o loop '" + Utf8(image) + "' '" + Utf8(mountPoint) + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ext2 loop mount to be had";
+  const Bytes old = TextBytes("first words\n"), edited = TextBytes("other words\n");
+  WriteBytes(mountPoint / "big", RandomBytes(std::size_t{32} << 20, 3));
+  const auto changeTime = [&] {
+    struct stat info {};
+    stat(Utf8(mountPoint / "a").c_str(), &info);
+    return info.st_ctim.tv_sec;
+  };
+  // A loaded machine may cross into the next second before the write: then the times do
+  // tell, and the case is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    usleep(static_cast<useconds_t>((1'000'000'000 - now.tv_nsec) / 1000 + 20'000));
+    WriteBytes(mountPoint / "a", old);
+    const auto written = changeTime();
+    ChildSetup setup;
+    bool edit = false;
+    setup.whileRunning = [&](pid_t pid) {
+      // a is read and its new content written before big is opened.
+      if (!WaitForOpen(pid, mountPoint / "big")) return;
+      const int fd = open(Utf8(mountPoint / "a").c_str(), O_WRONLY);
+      edit = fd >= 0 && pwrite(fd, edited.data(), edited.size(), 0) == static_cast<ssize_t>(edited.size());
+      close(fd);
+      edit = edit && changeTime() == written;
+    };
+
+    const ProgramRun run =
+        RunEndecodeWith({"-i", Utf8(mountPoint / "a"), Utf8(mountPoint / "big")}, "", setup);
+
+    if (!edit) {
+      RunEndecode({"-i", Utf8(mountPoint / "big")});  // back as it was
+      continue;
+    }
+    const Bytes nowA = ReadBytes(mountPoint / "a");
+    std::system(("umount '" + Utf8(mountPoint) + "'").c_str());
+    EXPECT_EQ(nowA, edited) << "the other program's write was lost";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(
+        run.errors.find(Utf8(mountPoint / "a") + ": changed while it was being converted; left as it is"),
+        std::string::npos)
+        << run.errors;
+    return;
+  }
+  std::system(("umount '" + Utf8(mountPoint) + "'").c_str());
+  GTEST_SKIP() << "the write never fell within the second of the read";
 }
 
 }  // namespace

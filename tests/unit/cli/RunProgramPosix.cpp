@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -46,7 +47,12 @@ ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std:
                            const ChildSetup& setup) {
   // The test writes into a program that may stop reading early.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> words{VELMORAN_ENDECODE};
+  // VELMORAN_ENDECODE_UNDER_TEST runs another build instead (an older one, to see a test
+  // fail there).
+  const char* other = std::getenv("VELMORAN_ENDECODE_UNDER_TEST");
+  std::vector<std::string> words{other                   ? std::string(other)
+                                 : setup.program.empty() ? std::string(VELMORAN_ENDECODE)
+                                                         : setup.program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());

@@ -26,6 +26,8 @@ struct ChildSetup {
   // Keeps only the last this many bytes of standard output (0: all of it), for streams
   // too large to hold; outputSize still counts every byte.
   std::size_t keepOutputTail = 0;
+  // The program to run instead of velmoran-endecode (a test build of it).
+  std::string program;
 };
 
 ProgramRun RunEndecodeWith(const std::vector<std::string>& arguments, const std::string& input,

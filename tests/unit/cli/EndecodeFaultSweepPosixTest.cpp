@@ -1,0 +1,273 @@
+// Each system call of the file layer failing in turn, in each mode of the converter: a test
+// build (velmoran-endecode-faults, SystemCallFaults.cpp) counts the calls a run makes, then
+// each of them is made to fail, one run at a time. Whatever fails, no file is torn, exit
+// status 0 means every file was converted, a file named in an error line is as it was (or
+// said to be in place), each -v line is true, no temporary file stays, what the files had
+// is kept, and a run without failures then completes the tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "EnDecode.h"
+#include "RunProgramPosix.h"
+#include "TemporaryName.h"
+#include "TestFiles.h"
+
+namespace {
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+constexpr const char* kPrefix = "velmoran-endecode: ";
+constexpr const char* kInPlaceButNotFlushed = "in place, but flushing it failed";
+
+Bytes Mapped(Bytes bytes) {
+  for (auto& byte : bytes) byte = EnDecodeByte(byte);
+  return bytes;
+}
+
+// A mode of the converter: its arguments for the tree under root, and where its results go.
+struct Mode {
+  const char* name;
+  std::vector<std::string> (*arguments)(const std::string& root);
+  bool inPlace;  // the files in t/ are replaced; else outputs go to out/
+  bool single;   // only t/a takes part
+  bool stream;   // standard input to standard output
+  bool verbose;
+};
+
+const Mode kModes[] = {
+    {"in-place",
+     [](const std::string& r) {
+       return std::vector<std::string>{"-i", r + "/t/a", r + "/t/sub/b"};
+     },
+     true, false, false, false},
+    {"source-destination",
+     [](const std::string& r) {
+       return std::vector<std::string>{r + "/t/a", r + "/out/a"};
+     },
+     false, true, false, false},
+    {"in-place-recursive",
+     [](const std::string& r) {
+       return std::vector<std::string>{"-i", "-r", r + "/t"};
+     },
+     true, false, false, false},
+    {"recursive-into-folder",
+     [](const std::string& r) {
+       return std::vector<std::string>{"-r", "-o", r + "/out", r + "/t"};
+     },
+     false, false, false, false},
+    {"to-encoded",
+     [](const std::string& r) {
+       return std::vector<std::string>{"--to", "encoded", "-i", "-r", r + "/t"};
+     },
+     true, false, false, false},
+    {"streams",
+     [](const std::string&) {
+       return std::vector<std::string>{"-", "-"};
+     },
+     false, true, true, false},
+    {"verbose",
+     [](const std::string& r) {
+       return std::vector<std::string>{"-v", "-i", "-r", r + "/t"};
+     },
+     true, false, false, true},
+};
+
+// Plain text, long enough for --to to tell its state.
+const Bytes kOld[] = {
+    TextBytes("Once upon a time there was a small village by the river, and the people there liked to tell "
+              "stories.\n"),
+    TextBytes("The second file holds another line of plain English words, written for the test of the "
+              "converter.\n")};
+
+class Tree {
+ public:
+  Tree() {
+    fs::create_directories(folder / "t" / "sub");
+    fs::create_directories(folder / "out");
+    for (int i = 0; i < 2; ++i) {
+      WriteBytes(Source(i), kOld[i]);
+      chmod(Source(i).c_str(), 0640);
+      attributes = attributes && setxattr(Source(i).c_str(), "user.note", "kept", 4, 0) == 0;
+    }
+    // Under -o the outputs' folders exist, so that a failure to make one is not the
+    // fault's doing alone.
+    fs::create_directories(folder / "out" / "t" / "sub");
+  }
+  std::string Root() const { return Utf8(folder.Path()); }
+  fs::path Source(int i) const { return i == 0 ? folder / "t/a" : folder / "t/sub/b"; }
+  fs::path Output(int i, bool single) const {
+    // -r -o DIR t writes under DIR/t.
+    return single ? folder / "out/a" : i == 0 ? folder / "out/t/a" : folder / "out/t/sub/b";
+  }
+  // Temporary files anywhere in the tree.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+      if (IsTemporaryName(Utf8(entry.path().filename()))) found.push_back(Utf8(entry.path()));
+    return found;
+  }
+  TempFolder folder;
+  bool attributes = true;
+};
+
+ProgramRun RunFaulty(const Mode& mode, const Tree& tree, const std::string& fault,
+                     const std::string& counts) {
+  ChildSetup setup;
+  setup.program = VELMORAN_ENDECODE_FAULTS;
+  // The child inherits the environment.
+  if (!fault.empty()) setenv("VELMORAN_FAULT", fault.c_str(), 1);
+  if (!counts.empty()) setenv("VELMORAN_FAULT_COUNTS", counts.c_str(), 1);
+  const std::string input = mode.stream ? std::string(kOld[0].begin(), kOld[0].end()) : std::string();
+  ProgramRun run = RunEndecodeWith(mode.arguments(tree.Root()), input, setup);
+  unsetenv("VELMORAN_FAULT");
+  unsetenv("VELMORAN_FAULT_COUNTS");
+  return run;
+}
+
+std::map<std::string, long> CountCalls(const Mode& mode) {
+  Tree tree;
+  const std::string path = Utf8(tree.folder / "counts");
+  const ProgramRun run = RunFaulty(mode, tree, "", path);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::map<std::string, long> counts;
+  std::ifstream in(path);
+  std::string call;
+  long count;
+  while (in >> call >> count) counts[call] = count;
+  fs::remove(path);
+  return counts;
+}
+
+// The paths that the run's error lines name.
+std::vector<std::string> NamedInErrors(const ProgramRun& run,
+                                       std::vector<std::string>& inPlaceButNotFlushed) {
+  std::vector<std::string> named;
+  for (const auto& line : Lines(run.errors)) {
+    if (line.rfind(kPrefix, 0) != 0) continue;
+    const std::string rest = line.substr(std::string(kPrefix).size());
+    const std::string path = rest.substr(0, rest.find(": "));
+    named.push_back(path);
+    if (rest.find(kInPlaceButNotFlushed) != std::string::npos) inPlaceButNotFlushed.push_back(path);
+  }
+  return named;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The file each index stands for, where this mode writes it.
+fs::path Result(const Mode& mode, const Tree& tree, int i) {
+  return mode.inPlace ? tree.Source(i) : tree.Output(i, mode.single);
+}
+
+void CheckFiles(const Mode& mode, const Tree& tree, const ProgramRun& run) {
+  std::vector<std::string> notFlushed;
+  const auto named = NamedInErrors(run, notFlushed);
+  const int count = mode.single ? 1 : 2;
+  bool allConverted = true;
+  for (int i = 0; i < count; ++i) {
+    const fs::path result = Result(mode, tree, i);
+    SCOPED_TRACE(Utf8(result));
+    const bool exists = fs::exists(result);
+    const Bytes now = exists ? ReadBytes(result) : Bytes();
+    const bool converted = exists && now == Mapped(kOld[i]);
+    const bool old = mode.inPlace ? now == kOld[i] : !exists;
+    EXPECT_TRUE(converted || old) << "torn";
+    allConverted = allConverted && converted;
+    const bool isNamed = Contains(named, Utf8(result)) || Contains(named, Utf8(tree.Source(i)));
+    const bool saidInPlace = Contains(notFlushed, Utf8(result));
+    if (isNamed && !saidInPlace) {
+      EXPECT_TRUE(old) << "named in an error line, yet changed";
+    }
+    if (!mode.inPlace) {
+      EXPECT_EQ(ReadBytes(tree.Source(i)), kOld[i]) << "a source changed";
+    }
+    if (exists && mode.inPlace) {
+      struct stat info {};
+      stat(result.c_str(), &info);
+      EXPECT_EQ(info.st_mode & 07777, 0640u) << "mode not kept";
+      char value[8] = {};
+      if (tree.attributes) {
+        EXPECT_EQ(getxattr(result.c_str(), "user.note", value, sizeof value), 4) << "attribute not kept";
+      }
+    }
+  }
+  if (run.exitCode == 0) {
+    EXPECT_TRUE(allConverted) << "exit status 0, yet not every file converted";
+  }
+  if (mode.verbose)
+    for (const auto& line : Lines(run.output)) {
+      const std::string path = line.substr(0, line.find(" -> "));
+      const int i = path == Utf8(tree.Source(0)) ? 0 : 1;
+      EXPECT_EQ(ReadBytes(tree.Source(i)), Mapped(kOld[i])) << "-v named a file not converted: " << line;
+    }
+}
+
+// A run without failures completes the tree: the files still old are converted.
+void CheckRerun(const Mode& mode, const Tree& tree) {
+  std::vector<std::string> arguments = mode.arguments(tree.Root());
+  // In place, the files converted already are left as they are; the walk also takes away
+  // what a failed removal left.
+  if (mode.inPlace) arguments = {"--to", "encoded", "-i", "-r", Utf8(tree.folder / "t")};
+  const ProgramRun run = RunEndecode(arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (int i = 0; i < (mode.single ? 1 : 2); ++i)
+    EXPECT_EQ(ReadBytes(Result(mode, tree, i)), Mapped(kOld[i])) << "not completed by a rerun";
+  EXPECT_EQ(tree.Temporaries(), std::vector<std::string>{}) << "left behind after a rerun";
+}
+
+TEST(EndecodeFaultSweep, EachFailingCallInEachModeLosesNothingAndClaimsNothing) {
+  for (const Mode& mode : kModes) {
+    const auto counts = CountCalls(mode);
+    for (const auto& [call, count] : counts)
+      for (long number = 1; number <= count; ++number) {
+        SCOPED_TRACE(std::string(mode.name) + ", " + call + " call " + std::to_string(number) + " of " +
+                     std::to_string(count));
+        Tree tree;
+        const ProgramRun run = RunFaulty(mode, tree, call + ":" + std::to_string(number), "");
+        if (mode.stream) {
+          if (run.exitCode == 0)
+            EXPECT_EQ(TextBytes(run.output), Mapped(kOld[0]));
+          else
+            EXPECT_FALSE(run.errors.empty()) << "failed without a word";
+          continue;
+        }
+        CheckFiles(mode, tree, run);
+        // Only a removal that failed may leave a temporary name, for the next walk.
+        if (call != "unlinkat") {
+          EXPECT_EQ(tree.Temporaries(), std::vector<std::string>{}) << "left behind";
+        }
+        CheckRerun(mode, tree);
+        if (HasFailure()) return;  // one case told in full is enough to go on
+      }
+  }
+}
+
+TEST(EndecodeFaultSweep, AFailedFlushOfTheFolderAfterARenameIsTold) {
+  // A file converted by itself: its folder is flushed last, after the rename, so the last
+  // fsync of the run is the folder's. The file is in place, and may not be on disk.
+  const Mode& mode = kModes[1];  // SOURCE DEST
+  const auto counts = CountCalls(mode);
+  ASSERT_GE(counts.count("fsync"), 1u);
+  Tree tree;
+
+  const ProgramRun run = RunFaulty(mode, tree, "fsync:" + std::to_string(counts.at("fsync")), "");
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.errors),
+            std::vector<std::string>{std::string(kPrefix) + Utf8(tree.folder / "out/a") +
+                                     ": in place, but flushing it failed: Input/output error"});
+  EXPECT_EQ(ReadBytes(tree.folder / "out/a"), Mapped(kOld[0]));
+}
+
+}  // namespace
