@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CopyAccess.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ int CopyAccess(const char* from, int to, bool removeInheritedAcl) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return errno;
     }
-    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return errno;
+    if (sys.fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return errno;
   }
-  if (removeInheritedAcl && !hadAcl && fremovexattr(to, kAccessAcl.data()) != 0 && errno != ENODATA &&
+  if (removeInheritedAcl && !hadAcl && sys.fremovexattr(to, kAccessAcl.data()) != 0 && errno != ENODATA &&
       !Unsupported(errno))
     return errno;
   return 0;

@@ -9,6 +9,7 @@
 
 #include "FileAccess.h"
 #include "FileIdentity.h"
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
 
@@ -24,15 +25,15 @@ bool DestinationFile::FlushData() {
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. A stream is handed its bytes as by any filter: whoever opened it decides
   // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = ownsHandle_ && (replacing_ || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
-  if (regular && fsync(fd) != 0) return Fail(errno);
+  const bool regular = ownsHandle_ && (replacing_ || (sys.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
+  if (regular && sys.fsync(fd) != 0) return Fail(errno);
   return true;
 }
 
 bool DestinationFile::PutInPlace(bool syncFolder) {
   if (!replacing_) {
     // A stream or a device written directly: nothing to put in place.
-    const bool closed = !ownsHandle_ || close(static_cast<int>(handle_)) == 0;
+    const bool closed = !ownsHandle_ || sys.close(static_cast<int>(handle_)) == 0;
     const int error = errno;
     handle_ = -1;
     ownsHandle_ = false;
@@ -44,7 +45,7 @@ bool DestinationFile::PutInPlace(bool syncFolder) {
   const bool linked = unnamed_ && !targetExisted_ && LinkNewFile();
   if (!linked && !RenameIntoPlace()) return false;
   // The name is made durable by syncing the folder; not every file system can.
-  if (syncFolder) fsync(static_cast<int>(folder_->Get()));
+  if (syncFolder) sys.fsync(static_cast<int>(folder_->Get()));
   Discard();
   return true;
 }
@@ -52,7 +53,7 @@ bool DestinationFile::PutInPlace(bool syncFolder) {
 // The old file's permissions, set after the last write; a named temporary file gets them
 // only now.
 bool DestinationFile::FinishMode() {
-  if (modeSettled_ || fchmod(static_cast<int>(handle_), targetMode_) == 0) return true;
+  if (modeSettled_ || sys.fchmod(static_cast<int>(handle_), targetMode_) == 0) return true;
   return Fail(errno);
 }
 
@@ -62,7 +63,7 @@ bool DestinationFile::StillAsRead() {
   if (!expected_) return true;
   struct stat now;
   const bool same =
-      fstatat(static_cast<int>(folder_->Get()), targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      sys.fstatat(static_cast<int>(folder_->Get()), targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_;
   if (same) return true;
   Discard();
@@ -84,7 +85,7 @@ bool DestinationFile::RenameIntoPlace() {
     if (!NameTemporary(fd, folder, targetName_, temporary_)) return Fail(errno);
     unnamed_ = false;
   }
-  if (renameat(folder, temporary_.c_str(), folder, targetName_.c_str()) != 0) return Fail(errno);
+  if (sys.renameat(folder, temporary_.c_str(), folder, targetName_.c_str()) != 0) return Fail(errno);
   ForgetTemporary();
   temporary_.clear();
   return true;
@@ -93,10 +94,10 @@ bool DestinationFile::RenameIntoPlace() {
 void DestinationFile::Discard() {
   // The temporary name goes while the file is still open, so its lock outlives its name.
   if (replacing_ && !temporary_.empty()) {
-    unlinkat(static_cast<int>(folder_->Get()), temporary_.c_str(), 0);
+    sys.unlinkat(static_cast<int>(folder_->Get()), temporary_.c_str(), 0);
     ForgetTemporary();
   }
-  if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  if (ownsHandle_ && handle_ >= 0) sys.close(static_cast<int>(handle_));
   handle_ = -1;
   ownsHandle_ = false;
   folder_.reset();

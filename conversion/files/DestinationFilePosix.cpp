@@ -14,6 +14,7 @@
 
 #include "CopyAccess.h"
 #include "FileAccess.h"
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
 
@@ -36,12 +37,12 @@ std::string BaseName(const std::string& path) {
 bool ResolveLinks(std::string path, std::string& resolved, int& error) {
   for (int hops = 0; hops < kMaxLinks; ++hops) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (sys.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
       resolved = path;
       return true;
     }
     std::string link(PATH_MAX, '\0');
-    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    const ssize_t length = sys.readlinkat(AT_FDCWD, path.c_str(), link.data(), link.size());
     if (length < 0) {
       error = errno;
       return false;
@@ -54,7 +55,7 @@ bool ResolveLinks(std::string path, std::string& resolved, int& error) {
 }
 
 bool ProcMounted() {
-  static const bool mounted = access("/proc/self/fd", X_OK) == 0;  // once per run
+  static const bool mounted = sys.faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0;  // once per run
   return mounted;
 }
 
@@ -99,10 +100,10 @@ bool DestinationFile::OpenDescriptor(std::intptr_t handle) {
 bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   // One lstat tells the common cases, a new file and a plain file; only a link needs more.
   struct stat info;
-  int found = lstat(path.c_str(), &info);
+  int found = sys.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW);
   const bool link = found == 0 && S_ISLNK(info.st_mode);
   if (link && !followLink) return Fail(ELOOP);
-  if (link) found = stat(path.c_str(), &info);
+  if (link) found = sys.fstatat(AT_FDCWD, path.c_str(), &info, 0);
   if (found != 0 && errno != ENOENT) return Fail(errno);
   if (found == 0 && S_ISDIR(info.st_mode)) return Fail(EISDIR);
   if (found == 0 && !S_ISREG(info.st_mode)) {
@@ -110,7 +111,8 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
     // through the name given (/dev/null, a named pipe). Without followLink the name was
     // found by a walk, and a pipe there was swapped in: it must not hold the program up
     // waiting for a reader.
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW | O_NONBLOCK));
+    const int fd = sys.openat(AT_FDCWD, path.c_str(),
+                              O_WRONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW | O_NONBLOCK), 0);
     if (fd < 0) return Fail(errno);
     handle_ = fd;
     ownsHandle_ = true;
@@ -133,7 +135,7 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
 bool DestinationFile::CreateReplacement() {
   const int folder = static_cast<int>(folder_->Get());
   struct stat info;
-  targetExisted_ = fstatat(folder, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  targetExisted_ = sys.fstatat(folder, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (!targetExisted_ && errno != ENOENT) return Fail(errno);
   if (targetExisted_) {
     foundLink_ = S_ISLNK(info.st_mode);
@@ -142,7 +144,7 @@ bool DestinationFile::CreateReplacement() {
     // Found by a walk as a regular file, now something else: it must not hold the program
     // up waiting for a reader.
     if (!S_ISREG(info.st_mode)) return Fail(ENXIO);
-    if (faccessat(folder, targetName_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
+    if (sys.faccessat(folder, targetName_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
     // The rename would fail, and the temporary name could not be removed.
     if (folder_->EntriesFixed()) return Fail(EPERM);
   }
@@ -158,7 +160,7 @@ bool DestinationFile::CreateReplacement() {
   ownsHandle_ = true;
   replacing_ = true;
   struct stat made;
-  if (fstat(fd, &made) != 0) return Fail(errno);
+  if (sys.fstat(fd, &made) != 0) return Fail(errno);
   newFile_ = IdentityFromStat(made);
   modeSettled_ = true;
   if (!targetExisted_) return true;
@@ -176,7 +178,7 @@ bool DestinationFile::KeepAccess(const void* oldInfo, const void* madeInfo) {
   if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
     const uid_t owner = made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1);
     const gid_t group = made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1);
-    if (fchown(fd, owner, group) != 0) {
+    if (sys.fchown(fd, owner, group) != 0) {
       const int error = errno;
       Discard();
       error_ = std::string("its owner and group cannot be kept: ") + std::strerror(error);
@@ -194,7 +196,7 @@ bool DestinationFile::KeepAccess(const void* oldInfo, const void* madeInfo) {
 
 bool DestinationFile::Reserve(std::int64_t size) {
 #if defined(__linux__)
-  if (replacing_ && size > 0 && fallocate(static_cast<int>(handle_), 0, 0, size) != 0 &&
+  if (replacing_ && size > 0 && sys.fallocate(static_cast<int>(handle_), 0, 0, size) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
     error_ = std::strerror(errno);
     return false;
@@ -211,7 +213,7 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
     // A temporary file is written up to each piece's end, then the piece goes to disk.
     const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : std::int64_t{1} << 30;
     const std::size_t ask = static_cast<std::size_t>(std::min(count - done, room));
-    const ssize_t put = write(static_cast<int>(handle_), data + done, ask);
+    const ssize_t put = sys.write(static_cast<int>(handle_), data + done, ask);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       error_ = std::strerror(put < 0 ? errno : EIO);

@@ -10,14 +10,15 @@
 #include <cstring>
 
 #include "FileSystemSync.h"
+#include "SystemCalls.h"
 
 FileSystemSync::~FileSystemSync() {
-  for (const auto handle : handles_) close(static_cast<int>(handle));
+  for (const auto handle : handles_) sys.close(static_cast<int>(handle));
 }
 
 void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> knownDevice) {
   struct stat info;
-  if (!knownDevice && fstat(static_cast<int>(handle), &info) != 0) {
+  if (!knownDevice && sys.fstat(static_cast<int>(handle), &info) != 0) {
     error_ = std::strerror(errno);
     return;
   }
@@ -25,7 +26,7 @@ void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> know
   if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return;
   // A descriptor of our own, which stays open after the file's own is closed by the
   // rename, for the second flush.
-  const int own = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  const int own = sys.dup(static_cast<int>(handle));
   if (own < 0) {
     error_ = std::strerror(errno);
     return;
@@ -42,12 +43,8 @@ std::function<std::string()> FileSystemSync::Flush() {
   error_.clear();
   return [handles = handles_, error]() -> std::string {
     if (!error.empty()) return error;
-#if defined(__linux__)
     for (const auto handle : handles)
-      if (syncfs(static_cast<int>(handle)) != 0) return std::strerror(errno);
-#else
-    if (!handles.empty()) sync();  // no per-file-system flush here, and no error from it
-#endif
+      if (sys.syncfs(static_cast<int>(handle)) != 0) return std::strerror(errno);
     return {};
   };
 }

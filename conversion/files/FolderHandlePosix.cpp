@@ -8,12 +8,12 @@
 
 #if defined(__linux__)
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #endif
 
 #include "FileAccess.h"
+#include "SystemCalls.h"
 
-FolderHandle::~FolderHandle() { close(static_cast<int>(handle_)); }
+FolderHandle::~FolderHandle() { sys.close(static_cast<int>(handle_)); }
 
 bool FolderHandle::EntriesFixed() const {
   if (!entriesFixed_) {
@@ -21,7 +21,7 @@ bool FolderHandle::EntriesFixed() const {
 #if defined(__linux__)
     // File systems without these flags (ENOTTY) fix nothing this way.
     int flags = 0;
-    if (ioctl(static_cast<int>(handle_), FS_IOC_GETFLAGS, &flags) == 0)
+    if (sys.getFlags(static_cast<int>(handle_), &flags) == 0)
       entriesFixed_ = (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 #endif
   }
@@ -30,12 +30,12 @@ bool FolderHandle::EntriesFixed() const {
 
 bool FolderHandle::HasDefaultAcl() const {
   if (!defaultAcl_)
-    defaultAcl_ = fgetxattr(static_cast<int>(handle_), "system.posix_acl_default", nullptr, 0) > 0;
+    defaultAcl_ = sys.fgetxattr(static_cast<int>(handle_), "system.posix_acl_default", nullptr, 0) > 0;
   return *defaultAcl_;
 }
 
 SharedFolder OpenFolder(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;

@@ -12,21 +12,22 @@
 #include <optional>
 
 #include "FileAccess.h"
+#include "SystemCalls.h"
 
 SourceFile::~SourceFile() { Close(); }
 
 bool SourceFile::Open(const std::string& path) {
   Close();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     error_ = std::strerror(errno);
     return false;
   }
   struct stat info;
-  const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  const int error = sys.fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0) {
     error_ = std::strerror(error);
-    close(fd);
+    sys.close(fd);
     return false;
   }
   handle_ = fd;
@@ -48,7 +49,8 @@ void SourceFile::Adopt(std::intptr_t handle, std::int64_t size, std::optional<Fi
 
 std::optional<FileVersion> SourceFile::Version() {
   struct stat info;
-  if (!versionAsked_ && ownsHandle_ && fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode))
+  if (!versionAsked_ && ownsHandle_ && sys.fstat(static_cast<int>(handle_), &info) == 0 &&
+      S_ISREG(info.st_mode))
     version_ = VersionFromStat(info);
   versionAsked_ = true;
   return version_;
@@ -64,7 +66,7 @@ bool SourceFile::OpenStandardInput() {
 std::int64_t SourceFile::Size() {
   if (size_ && *size_ >= 0) return *size_;
   struct stat info;
-  if (fstat(static_cast<int>(handle_), &info) != 0) {
+  if (sys.fstat(static_cast<int>(handle_), &info) != 0) {
     error_ = std::strerror(errno);
     return -1;
   }
@@ -79,7 +81,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
-    const ssize_t got = read(static_cast<int>(handle_), buffer + done, ask);
+    const ssize_t got = sys.read(static_cast<int>(handle_), buffer + done, ask);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error_ = std::strerror(errno);
@@ -92,7 +94,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
 }
 
 void SourceFile::Close() {
-  if (ownsHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  if (ownsHandle_ && handle_ >= 0) sys.close(static_cast<int>(handle_));
   handle_ = -1;
   ownsHandle_ = false;
   size_.reset();

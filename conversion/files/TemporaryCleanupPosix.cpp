@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 
 namespace {
@@ -50,7 +51,7 @@ void RegisterTemporary(int folder, const char* name) {
 void ForgetTemporary() { registered = 0; }
 
 void RemoveTemporary() {
-  if (registered) unlinkat(registeredFolder, registeredName, 0);
+  if (registered) sys.unlinkat(registeredFolder, registeredName, 0);
   registered = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "FileIdentity.h"
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
 #include "TemporaryName.h"
@@ -14,7 +15,7 @@ namespace {
 // Whether /proc is there to name an unnamed file through; without it (a bare chroot) a
 // named file is used from the start.
 bool ProcMounted() {
-  static const bool mounted = access("/proc/self/fd", X_OK) == 0;  // once per run
+  static const bool mounted = sys.faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0;  // once per run
   return mounted;
 }
 
@@ -24,7 +25,7 @@ bool Lock(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  return sys.lock(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether a failed O_TMPFILE means only that the file system or kernel lacks it.
@@ -36,7 +37,7 @@ int CreateUnnamed(int folder, mode_t mode) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  return sys.openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
   (void)folder;
   (void)mode;
@@ -52,7 +53,8 @@ int CreateNamed(int folder, const std::string& targetName, mode_t mode, std::str
       targetName, name,
       [&](const std::string& candidate) {
         SignalsHeld held;
-        fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd =
+            sys.openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) return false;
         RegisterTemporary(folder, candidate.c_str());
         Lock(fd);  // where the system has no such locks, a later run keeps the file
@@ -69,11 +71,11 @@ int CreateNamed(int folder, const std::string& targetName, mode_t mode, std::str
 bool LinkOpenFile(int fd, int folder, const char* name) {
   static bool emptyPathRefused = false;
   if (!emptyPathRefused) {
-    if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+    if (sys.linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0) return false;
+  if (sys.linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0) return false;
   emptyPathRefused = true;
   return true;
 }
@@ -108,19 +110,20 @@ bool NameTemporary(int fd, int folder, const std::string& targetName, std::strin
 bool RemoveLeftover(int folder, const std::string& name) {
   // Only a regular file is opened: opening a device can have effects of its own.
   struct stat opened, now;
-  if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) return false;
-  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (sys.fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode))
+    return false;
+  const int fd = sys.openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   // Unlocked means that no converter holds it. The name is removed only while it still
   // names the file looked at.
-  const bool leftover = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                        fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK &&
-                        fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+  const bool leftover = sys.fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        sys.lock(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK &&
+                        sys.fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                         IdentityFromStat(now) == IdentityFromStat(opened);
-  const bool removed = leftover && unlinkat(folder, name.c_str(), 0) == 0;
-  close(fd);
+  const bool removed = leftover && sys.unlinkat(folder, name.c_str(), 0) == 0;
+  sys.close(fd);
   return removed;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "SystemCalls.h"
 #include "WriteBack.h"
 
 bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string& error) {
@@ -13,15 +14,15 @@ bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string&
   const int fd = static_cast<int>(handle);
   // Each piece completed by this write: send it, then finish the one two back.
   for (std::int64_t piece = written_ / kPiece; piece < written / kPiece; ++piece) {
-    if (sync_file_range(fd, piece * kPiece, kPiece, SYNC_FILE_RANGE_WRITE) != 0) {
+    if (sys.syncFileRange(fd, piece * kPiece, kPiece, SYNC_FILE_RANGE_WRITE) != 0) {
       error = std::strerror(errno);
       return false;
     }
     if (piece < 2) continue;
     const off_t old = (piece - 2) * kPiece;
     // Waiting takes the file's write-back error, if any, so it is reported here.
-    if (sync_file_range(fd, old, kPiece,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+    if (sys.syncFileRange(fd, old, kPiece,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
         0) {
       error = std::strerror(errno);
       return false;

@@ -1,0 +1,87 @@
+// The real system calls behind SystemCalls.h.
+#include <stdio.h>  // renameat
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+#include "SystemCalls.h"
+
+namespace {
+
+int GetFlags(int fd, int* flags) {
+#if defined(__linux__)
+  return ioctl(fd, FS_IOC_GETFLAGS, flags);
+#else
+  (void)fd;
+  (void)flags;
+  errno = ENOTTY;
+  return -1;
+#endif
+}
+
+int Fallocate(int fd, int mode, off_t offset, off_t length) {
+#if defined(__linux__)
+  return ::fallocate(fd, mode, offset, length);
+#else
+  (void)fd, (void)mode, (void)offset, (void)length;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+int SyncFileRange(int fd, off_t offset, off_t count, unsigned flags) {
+#if defined(__linux__)
+  return ::sync_file_range(fd, offset, count, flags);
+#else
+  (void)fd, (void)offset, (void)count, (void)flags;
+  return 0;
+#endif
+}
+
+int SyncFs(int fd) {
+#if defined(__linux__)
+  return ::syncfs(fd);
+#else
+  (void)fd;
+  sync();  // no per-file-system flush here, and no error from it
+  return 0;
+#endif
+}
+
+}  // namespace
+
+const SystemCalls kRealSystemCalls = {
+    .openat = [](int folder, const char* name, int flags,
+                 mode_t mode) { return ::openat(folder, name, flags, mode); },
+    .close = ::close,
+    .fstat = ::fstat,
+    .fstatat = ::fstatat,
+    .faccessat = ::faccessat,
+    .readlinkat = ::readlinkat,
+    .read = ::read,
+    .write = ::write,
+    .fallocate = Fallocate,
+    .syncFileRange = SyncFileRange,
+    .fgetxattr = ::fgetxattr,
+    .fsetxattr = ::fsetxattr,
+    .flistxattr = ::flistxattr,
+    .fremovexattr = ::fremovexattr,
+    .fchown = ::fchown,
+    .fchmod = ::fchmod,
+    .getFlags = GetFlags,
+    .lock = [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
+    .dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
+    .linkat = ::linkat,
+    .renameat = ::renameat,
+    .unlinkat = ::unlinkat,
+    .fsync = ::fsync,
+    .syncfs = SyncFs,
+};
+
+SystemCalls sys = kRealSystemCalls;
