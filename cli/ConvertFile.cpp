@@ -111,7 +111,8 @@ struct Uncommitted {
 
 // Converts the job's source into destination, which is left open for the caller to put
 // in place. On failure the destination's temporary file goes when it is destroyed.
-Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destination, StateRequest* request) {
+Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destination,
+                               StateRequest* request) {
   SourceFile source;
   // Asked before the source is opened, which might take a descriptor's number.
   const auto descriptor =

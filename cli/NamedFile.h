@@ -32,8 +32,8 @@ struct OutputRoot {
   std::string path;
   std::optional<std::string> error;  // why it cannot take outputs, if it cannot
   std::optional<FileIdentity> identity;
-  SharedFolder folder;                // held open (POSIX)
-  std::string enteredParent;          // POSIX: the folder of the last output, below the root
+  SharedFolder folder;        // held open (POSIX)
+  std::string enteredParent;  // POSIX: the folder of the last output, below the root
   SharedFolder entered;
 };
 OutputRoot OpenOutputRoot(const std::string& path);
@@ -46,7 +46,8 @@ struct OutputTarget {
   std::string name;
   std::optional<FileIdentity> existing;  // the file there now, if any
 };
-OutputTarget ReachOutput(OutputRoot& root, const std::string& relative, const std::string& path, bool makeFolders);
+OutputTarget ReachOutput(OutputRoot& root, const std::string& relative, const std::string& path,
+                         bool makeFolders);
 
 #if !defined(_WIN32)
 // The words for a file that is the run's own standard output or error, or null.

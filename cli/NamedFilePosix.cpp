@@ -154,7 +154,8 @@ OutputTarget Reached(ResolvedPath& resolved, const SharedFolder& folder) {
 
 }  // namespace
 
-OutputTarget ReachOutput(OutputRoot& root, const std::string& relative, const std::string& path, bool makeFolders) {
+OutputTarget ReachOutput(OutputRoot& root, const std::string& relative, const std::string& path,
+                         bool makeFolders) {
   // The files of one folder come one after the other: the next name in the folder entered
   // last, without following a link (a link is reached from the root, beneath it).
   const std::string parent = ParentOf(relative);

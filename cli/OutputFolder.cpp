@@ -56,7 +56,8 @@ void OutputFolder::ConvertFound(FoundFile& file) {
   const bool below = file.relative.find('/') != std::string::npos;
   const fs::path inside = place.path.lexically_relative(FromUtf8(folder_).lexically_normal());
   const OutputTarget target = ReachOutput(root_, Utf8(inside.generic_string()), destination, below);
-  if (report_.FailIf(target.failure) || report_.FailIf(OutputRefusal(file, identity, destination, target.existing)))
+  if (report_.FailIf(target.failure) ||
+      report_.FailIf(OutputRefusal(file, identity, destination, target.existing)))
     return;
   seen_.Converted(identity, file.path);
   seen_.Handed(destination, file.path);

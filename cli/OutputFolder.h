@@ -15,7 +15,11 @@
 class OutputFolder {
  public:
   OutputFolder(const std::string& folder, Conversions& conversions, SeenFiles& seen, Report& report)
-      : folder_(folder), root_(OpenOutputRoot(folder)), conversions_(conversions), seen_(seen), report_(report) {}
+      : folder_(folder),
+        root_(OpenOutputRoot(folder)),
+        conversions_(conversions),
+        seen_(seen),
+        report_(report) {}
 
   // Converts every file that path names into the folder, making the folders it needs there.
   void ConvertInto(const std::string& path, bool recursive);

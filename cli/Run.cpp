@@ -60,12 +60,13 @@ void ConvertInPlace(FoundFile& file, Conversions& conversions, SeenFiles& seen, 
 
 void ConvertAllInPlace(const Options& options, Conversions& conversions, SeenFiles& seen, Report& report) {
   // A run that converts in a folder clears it of what killed runs left there.
-  const WalkRules rules{std::nullopt,
-                        [&](const std::string& path) {
-                          if (options.verbose)
-                            report.Line(QuoteName(path) + ": leftover of an interrupted conversion, removed\n");
-                        },
-                        true};
+  const WalkRules rules{
+      std::nullopt,
+      [&](const std::string& path) {
+        if (options.verbose)
+          report.Line(QuoteName(path) + ": leftover of an interrupted conversion, removed\n");
+      },
+      true};
   for (const auto& path : options.paths) {
     FindFiles(
         path, options.recursive, rules,

@@ -5,12 +5,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <deque>
 #include <vector>
 
 #include "ResolvePath.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -77,8 +80,8 @@ ResolvedPath Walk::Run(int start, const std::string& path) {
   names_ = Names(path);
   const bool absolute = !path.empty() && path.front() == '/';
   if (absolute && rule_.beneath) return Failed(EXDEV);
-  const int first = absolute ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                             : openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int first = absolute ? sys.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0)
+                             : sys.openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
   if (first < 0) return Failed(errno);
   folders_.emplace_back(first);
   ResolvedPath resolved;
@@ -103,7 +106,7 @@ bool Walk::Back() {
     return true;
   }
   if (rule_.beneath) return Fail(EXDEV);
-  const int parent = openat(Current(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int parent = sys.openat(Current(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
   if (parent < 0) return Fail(errno);
   folders_.back().Reset(parent);
   return true;
@@ -111,18 +114,18 @@ bool Walk::Back() {
 
 // Enters the folder name, following it if it is a link, making it if the rule says so.
 bool Walk::Enter(const std::string& name) {
-  int fd = openat(Current(), name.c_str(), O_PATH | kOpened);
+  int fd = sys.openat(Current(), name.c_str(), O_PATH | kOpened, 0);
   if (fd < 0 && errno == ENOENT && rule_.makeFolders) {
     if (mkdirat(Current(), name.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
-    fd = openat(Current(), name.c_str(), O_PATH | kOpened);
+    fd = sys.openat(Current(), name.c_str(), O_PATH | kOpened, 0);
   }
   if (fd < 0) return Fail(errno);
   OwnedDescriptor opened(fd);
   struct stat info;
-  if (fstat(fd, &info) != 0) return Fail(errno);
+  if (sys.fstat(fd, &info) != 0) return Fail(errno);
   if (S_ISLNK(info.st_mode)) {
     if (!KernelFollows()) return Follow(opened, info);
-    fd = openat(Current(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd = sys.openat(Current(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return Fail(errno);
     opened.Reset(fd);
   } else if (!S_ISDIR(info.st_mode)) {
@@ -135,15 +138,15 @@ bool Walk::Enter(const std::string& name) {
 // Opens the last name by the rule. A link there is followed (its text becomes the names
 // still to go) or refused; a file swapped for a link in between is opened again.
 Walk::Last Walk::OpenLast(const std::string& name, ResolvedPath& resolved) {
-  const int fd = openat(Current(), name.c_str(), rule_.openFlags | kOpened);
+  const int fd = sys.openat(Current(), name.c_str(), rule_.openFlags | kOpened, 0);
   const bool special = name == "." || name == "..";
   if (fd < 0 && errno == ENOENT && rule_.lastMayBeMissing && !special)
     return Opened(OwnedDescriptor(), {}, name, resolved);
   if (fd < 0 && errno != ELOOP) return Fail(errno), Last::Failed;
   // Opened as O_PATH, a link is opened itself; otherwise ELOOP tells one.
-  OwnedDescriptor opened(fd >= 0 ? fd : openat(Current(), name.c_str(), O_PATH | kOpened));
+  OwnedDescriptor opened(fd >= 0 ? fd : sys.openat(Current(), name.c_str(), O_PATH | kOpened, 0));
   struct stat info;
-  if (opened.Get() < 0 || fstat(opened.Get(), &info) != 0) return Fail(errno), Last::Failed;
+  if (opened.Get() < 0 || sys.fstat(opened.Get(), &info) != 0) return Fail(errno), Last::Failed;
   if (!S_ISLNK(info.st_mode) && fd >= 0) return Opened(std::move(opened), info, name, resolved);
   if (!S_ISLNK(info.st_mode)) {
     // A link at the first open, no longer one: opened again, counted as a link.
@@ -153,9 +156,9 @@ Walk::Last Walk::OpenLast(const std::string& name, ResolvedPath& resolved) {
   }
   if (!rule_.followLast) return Fail(ELOOP), Last::Failed;
   if (!KernelFollows()) return Follow(opened, info) ? Last::Followed : Last::Failed;
-  const int target = openat(Current(), name.c_str(), rule_.openFlags | O_CLOEXEC);
-  if (target < 0 || fstat(target, &info) != 0) return Fail(errno), Last::Failed;
-  return Opened(OwnedDescriptor(target), info, name, resolved);
+  OwnedDescriptor target(sys.openat(Current(), name.c_str(), rule_.openFlags | O_CLOEXEC, 0));
+  if (target.Get() < 0 || sys.fstat(target.Get(), &info) != 0) return Fail(errno), Last::Failed;
+  return Opened(std::move(target), info, name, resolved);
 }
 
 // Fills resolved with the file opened (or none) under name in the current folder.
@@ -165,7 +168,7 @@ Walk::Last Walk::Opened(OwnedDescriptor file, const struct stat& info, const std
   resolved.info = info;
   resolved.name = name;
   if (!rule_.wantFolder) return Last::Done;
-  const int fd = openat(Current(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys.openat(Current(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return Fail(errno), Last::Failed;
   resolved.folder = std::make_shared<const FolderHandle>(fd);
   return Last::Done;
@@ -182,23 +185,23 @@ bool Walk::KernelFollows() const {
 // beneath are applied to this link, the one that was opened.
 bool Walk::Follow(const OwnedDescriptor& link, const struct stat& info) {
   if (++links_ > kMaxLinks) return Fail(ELOOP);
-  std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
-  const ssize_t length = readlinkat(link.Get(), "", text.data(), text.size());
+  // Some file systems give a link no size: room for the longest path then.
+  std::string text(std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, PATH_MAX), '\0');
+  const ssize_t length = sys.readlinkat(link.Get(), "", text.data(), text.size());
   if (length < 0) return Fail(errno);
   if (length == 0) return Fail(ENOENT);
-  // Changed since it was opened: a link's text never changes, so this cannot be it.
-  if (static_cast<std::size_t>(length) >= text.size()) return Fail(EAGAIN);
+  if (static_cast<std::size_t>(length) >= text.size()) return Fail(ENAMETOOLONG);
   text.resize(static_cast<std::size_t>(length));
   const bool absolute = text.front() == '/';
   if (absolute && rule_.beneath) return Fail(EXDEV);
   struct stat folder;
-  if (fstat(Current(), &folder) != 0) return Fail(errno);
+  if (sys.fstat(Current(), &folder) != 0) return Fail(errno);
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   if (shared && info.st_uid != folder.st_uid && info.st_uid != geteuid()) return Fail(EACCES);
   const std::deque<std::string> target = Names(text);
   names_.insert(names_.begin(), target.begin(), target.end());
   if (!absolute) return true;
-  const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int root = sys.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
   if (root < 0) return Fail(errno);
   folders_.clear();
   folders_.emplace_back(root);
@@ -228,15 +231,16 @@ bool ResolveAtOnce(int start, const std::string& path, const ResolveRule& rule, 
   if (last.empty() || last == "." || last == "..") return false;
   const int folderFd = OpenFolderAtOnce(start, parent, rule);
   if (folderFd < 0 && folderFd != start) {
-    if (errno == ENOSYS || errno == ELOOP || errno == EAGAIN || (errno == ENOENT && rule.makeFolders)) return false;
+    if (errno == ENOSYS || errno == ELOOP || errno == EAGAIN || (errno == ENOENT && rule.makeFolders))
+      return false;
     resolved.error = errno;
     return true;
   }
   OwnedDescriptor folder(folderFd == start ? -1 : folderFd);
-  OwnedDescriptor file(openat(folderFd, last.c_str(), rule.openFlags | kOpened));
+  OwnedDescriptor file(sys.openat(folderFd, last.c_str(), rule.openFlags | kOpened, 0));
   if (file.Get() < 0 && errno == ELOOP) return false;
   const bool missing = file.Get() < 0 && errno == ENOENT && rule.lastMayBeMissing;
-  if ((file.Get() < 0 && !missing) || (file.Get() >= 0 && fstat(file.Get(), &resolved.info) != 0)) {
+  if ((file.Get() < 0 && !missing) || (file.Get() >= 0 && sys.fstat(file.Get(), &resolved.info) != 0)) {
     resolved.error = errno;
     return true;
   }
@@ -255,7 +259,7 @@ OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
 }
 
 void OwnedDescriptor::Reset(int fd) {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) sys.close(fd_);
   fd_ = fd;
 }
 

@@ -289,8 +289,9 @@ TEST_F(EndecodeIdentity, TheRunsOwnOutputInTheTreeIsPassedOver) {
     const ProgramRun run = RunEndecodeWith(arguments, "", setup);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(Lines(run.errors),
-              std::vector<std::string>{kPrefix + std::string("./log.txt: the run's own standard output; skipped")});
+    EXPECT_EQ(
+        Lines(run.errors),
+        std::vector<std::string>{kPrefix + std::string("./log.txt: the run's own standard output; skipped")});
     const auto log = ReadBytes(folder / "t" / "log.txt");
     const std::string logged(log.begin(), log.end());
     EXPECT_EQ(Lines(logged).size(), 1u) << logged;
@@ -302,8 +303,8 @@ TEST_F(EndecodeIdentity, TheRunsOwnOutputInTheTreeIsPassedOver) {
   setup.outputPath = P("t/log.txt");
   const ProgramRun run = RunEndecodeWith({"-i", P("t/log.txt")}, "", setup);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(Lines(run.errors), std::vector<std::string>{kPrefix + P("t/log.txt") +
-                                                        ": the run's own standard output; skipped"});
+  EXPECT_EQ(Lines(run.errors),
+            std::vector<std::string>{kPrefix + P("t/log.txt") + ": the run's own standard output; skipped"});
 }
 
 TEST_F(EndecodeIdentity, EveryNameOfStandardOutputIsWrittenThroughIt) {
@@ -321,7 +322,8 @@ TEST_F(EndecodeIdentity, EveryNameOfStandardOutputIsWrittenThroughIt) {
 
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(ReadBytes(folder / "log"), TextBytes("earlier\nzyx\n"));
-    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{P("s1") + " -> " + name}) << "-v mixed into the data";
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{P("s1") + " -> " + name})
+        << "-v mixed into the data";
   }
 }
 

@@ -1,13 +1,12 @@
 // ResolvePath, both ways it works: openat2 where the kernel has it, and one name at a
 // time (the way of kernels without it, and of every path with a link).
-#include "ResolvePath.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "ResolvePath.h"
 #include "TestFiles.h"
 
 namespace {
@@ -50,9 +49,8 @@ TEST_P(ResolvePathTest, GivesTheFolderTheNameAndTheFileOpened) {
     std::string name;  // the last name, in its folder
   };
   const Case cases[] = {
-      {"a/b/f", "root/a/b/f", "f"},       {"./a//b/./f", "root/a/b/f", "f"},
-      {"a/b/../b/f", "root/a/b/f", "f"},  {"a/inner", "root/a/b/f", "f"},
-      {"a/up", "outside/g", "g"},         {"abs/g", "outside/g", "g"},
+      {"a/b/f", "root/a/b/f", "f"},   {"./a//b/./f", "root/a/b/f", "f"}, {"a/b/../b/f", "root/a/b/f", "f"},
+      {"a/inner", "root/a/b/f", "f"}, {"a/up", "outside/g", "g"},        {"abs/g", "outside/g", "g"},
       {"a/inner/../f", "", ""},  // a file is no folder
   };
   for (const auto& c : cases) {
@@ -82,7 +80,7 @@ TEST_P(ResolvePathTest, BeneathAFolderNothingLeadsOut) {
     std::string path;
     int error;
   };
-  const Case cases[] = {{"a/up", EXDEV},      {"abs/g", EXDEV},         {"../outside/g", EXDEV},
+  const Case cases[] = {{"a/up", EXDEV},         {"abs/g", EXDEV},       {"../outside/g", EXDEV},
                         {"a/../../root", EXDEV}, {"/etc/passwd", EXDEV}, {"a/inner", 0},
                         {"a/b/../../a/b/f", 0},  {"loop", ELOOP},        {"a/missing", 0}};
   for (const auto& c : cases) {
