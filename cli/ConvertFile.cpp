@@ -59,14 +59,11 @@ bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, De
   if (job.destination == kStandardStream) return destination.OpenStandardOutput();
   if (descriptor) return destination.OpenDescriptor(*descriptor);
   if (!job.destinationFolder) return destination.Open(job.destination, job.followDestinationLink);
-  if (destination.OpenIn(job.destinationFolder, job.destinationName)) return true;
-  // A link there is followed by its path where that is allowed: its target is replaced.
-  return destination.FoundLink() && job.followDestinationLink && destination.Open(job.destination, true);
+  // The name was resolved once; should it be a link by now, it is refused.
+  return destination.OpenIn(job.destinationFolder, job.destinationName);
 }
 
-bool InPlace(const ConversionJob& job) {
-  return job.source == job.destination && job.source != kStandardStream;
-}
+bool InPlace(const ConversionJob& job) { return job.inPlace; }
 
 // Names the end of a stream that failed.
 std::optional<Failure> StreamOutcome(StreamFailure failure, const ConversionJob& job,
@@ -118,7 +115,8 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
                                StateRequest* request) {
   SourceFile source;
   // Asked before the source is opened, which might take a descriptor's number.
-  const auto descriptor = DescriptorNamedBy(job.destination);
+  const auto descriptor =
+      job.destinationDescriptor ? job.destinationDescriptor : DescriptorNamedBy(job.destination);
   if (auto failure = OpenChecked(job, descriptor, source)) return {failure};
   StateDecision decision;
   Decided decided;

@@ -22,6 +22,12 @@ struct ConversionJob {
   std::string destinationName;
   // Whether a destination path that is a symbolic link may be followed (or is refused).
   bool followDestinationLink = true;
+  // Whether the destination is the source itself (by identity, however it is named): it
+  // is then replaced only while it is still as it was read.
+  bool inPlace = false;
+  // A descriptor the destination is written through as it stands (standard output or
+  // error, /dev/fd/N), where its name reaches one.
+  std::optional<int> destinationDescriptor;
 };
 
 // Streams the job's source through the substitution into its destination. A file

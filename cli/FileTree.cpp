@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "NamedFile.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
@@ -16,13 +17,11 @@ std::string LastName(const std::string& path) {
 void FindFiles(const std::string& path, bool recursive, const WalkRules& rules,
                const std::function<void(FoundFile&)>& found,
                const std::function<void(const Failure&)>& failed) {
-  std::error_code error;
-  if (recursive && fs::is_directory(FromUtf8(path), error)) {
-    WalkFolder(path, LastName(path), rules, found, failed);
-    return;
-  }
   FoundFile file;
   file.path = path;
   file.relative = LastName(path);
+  bool isFolder = false;
+  if (auto failure = OpenNamed(file, recursive, rules.replacing, isFolder)) return failed(*failure);
+  if (isFolder) return WalkNamed(file, rules, found, failed);
   found(file);
 }

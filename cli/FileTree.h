@@ -32,14 +32,17 @@ struct WalkRules {
   // Called for each leftover temporary file of a killed run removed from a folder walked;
   // without it, leftovers are passed over (a run that converts nothing in the folders).
   std::function<void(const std::string& path)> leftoverRemoved;
+  // Whether the files found are replaced where they are (-i): a file named then comes
+  // with the folder it is replaced in.
+  bool replacing = false;
 };
 
 // The last name of a path given on the command line, ignoring trailing separators.
 std::string LastName(const std::string& path);
 
-// Calls found for each file that path names. Without recursive, or when path is not a
-// folder, that is path itself under its own last name (a folder then fails when it is
-// opened, with the system's reason). With recursive and a folder, it is every regular
+// Calls found for each file that path names (opened through NamedFile.h). Without
+// recursive, or when path is not a folder, that is path itself under its own last name (a
+// folder then fails, with the system's reason). With recursive and a folder, it is every regular
 // file in the folder and below, in name order, under the folder's name followed by the
 // path inside it. Passed over inside folders: symbolic links and special files
 // (converting them would reach outside the tree), the temporary files of a conversion
@@ -50,7 +53,8 @@ void FindFiles(const std::string& path, bool recursive, const WalkRules& rules,
                const std::function<void(FoundFile&)>& found,
                const std::function<void(const Failure&)>& failed);
 
-// The walk of one folder, per platform (FileTreePosix.cpp, FileTreeWin32.cpp).
+// Windows: the walk of one folder by its path (FileTreeWin32.cpp; POSIX walks the folder
+// opened, NamedFile.h).
 void WalkFolder(const std::string& folder, const std::string& relative, const WalkRules& rules,
                 const std::function<void(FoundFile&)>& found,
                 const std::function<void(const Failure&)>& failed);

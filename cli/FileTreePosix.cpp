@@ -15,6 +15,8 @@
 
 #include "FileIdentity.h"
 #include "FileTree.h"
+#include "NamedFile.h"
+#include "ResolvePath.h"
 #include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryName.h"
@@ -82,20 +84,17 @@ int OpenEntry(int fd, const std::string& name, mode_t type, const WalkRules& rul
   // A regular file is opened without waiting, should a pipe have taken its place; the
   // flag changes nothing for reading a regular file, so it stays.
   const int flags = type == S_IFDIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
-  const int opened = sys.openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
+  ResolveRule rule;
+  rule.followLast = false;
+  rule.openFlags = flags;
+  ResolvedPath opened = ResolvePath(fd, name, rule);
   // Swapped for a link or a special file since the listing: passed over like one.
-  if (opened < 0) return errno == ELOOP || errno == ENOTDIR || errno == ENXIO ? -1 : -2;
-  if (sys.fstat(opened, &now) != 0) {
-    const int error = errno;
-    sys.close(opened);
-    errno = error;
-    return -2;
-  }
-  if ((now.st_mode & S_IFMT) != type || (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now))) {
-    sys.close(opened);
+  const int error = opened.error;
+  if (error != 0) return (errno = error) == ELOOP || error == ENOTDIR || error == ENXIO ? -1 : -2;
+  now = opened.info;
+  if ((now.st_mode & S_IFMT) != type || (S_ISDIR(now.st_mode) && rules.skipped == IdentityFromStat(now)))
     return -1;
-  }
-  return opened;
+  return opened.file.Release();
 }
 
 // Whether a file that the temporary name could stand in for is among entries: only then is
@@ -139,6 +138,11 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
     const int opened = OpenEntry(fd, name, type, rules, now);
     if (opened == -2) failed({entryPath, std::strerror(errno)});
     if (opened < 0) continue;
+    if (const char* reason = S_ISREG(now.st_mode) ? OwnStreamReason(IdentityFromStat(now)) : nullptr) {
+      failed({entryPath, reason});
+      sys.close(opened);
+      continue;
+    }
     const std::string inside = relative + "/" + name;
     if (S_ISDIR(now.st_mode)) {
       Walk(std::make_shared<const FolderHandle>(opened), entryPath, inside, rules, found, failed);
@@ -158,11 +162,8 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
 
 }  // namespace
 
-void WalkFolder(const std::string& folder, const std::string& relative, const WalkRules& rules,
-                const std::function<void(FoundFile&)>& found,
-                const std::function<void(const Failure&)>& failed) {
-  std::string reason;
-  const SharedFolder opened = OpenFolder(folder, reason);
-  if (!opened) return failed({folder, reason});
-  Walk(opened, folder, relative, rules, found, failed);
+void WalkOpenedFolder(const SharedFolder& folder, const std::string& path, const std::string& relative,
+                      const WalkRules& rules, const std::function<void(FoundFile&)>& found,
+                      const std::function<void(const Failure&)>& failed) {
+  Walk(folder, path, relative, rules, found, failed);
 }

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "LinkRule.h"
 #include "OutputPath.h"
 #include "PathIdentity.h"
 #include "QuoteName.h"
@@ -16,12 +15,21 @@ std::string OutsideReason(const std::string& folder) {
   return "its output would lie outside " + QuoteName(folder);
 }
 
+// A file whose output cannot be reached is named itself, with the folder its output would
+// go in: when a folder cannot be made or opened, every file left out gets its own line.
+std::optional<Failure> Unreached(const FoundFile& file, const fs::path& output,
+                                 const std::optional<Failure>& failure) {
+  if (!failure || failure->reason == kLeadsOutReason) return failure;
+  return Failure{file.path, "its output folder " + QuoteName(Utf8(output.parent_path())) +
+                                " cannot be made or opened: " + failure->reason};
+}
+
 }  // namespace
 
 void OutputFolder::ConvertInto(const std::string& path, bool recursive) {
-  if (report_.FailIf(RefusedLink(path)) || report_.FailIf(Refusal(path, recursive))) return;
+  if (report_.FailIf(Refusal(path, recursive))) return;
   FindFiles(
-      path, recursive, {IdentityOf(folder_), {}}, [&](FoundFile& file) { ConvertFound(file); },
+      path, recursive, {root_.identity, {}}, [&](FoundFile& file) { ConvertFound(file); },
       [&](const Failure& failure) { report_.Fail(failure); });
 }
 
@@ -29,14 +37,9 @@ std::optional<Failure> OutputFolder::Refusal(const std::string& path, bool recur
   const OutputPlace place = PlaceOutput(folder_, LastName(path));
   if (place.placement == Placement::Outside) return Failure{path, OutsideReason(folder_)};
   // One rule with or without -r: the folder must exist, so a mistyped name is caught.
+  if (root_.error)
+    return Failure{Utf8(place.placement == Placement::Inside ? place.path : FromUtf8(folder_)), *root_.error};
   std::error_code error;
-  const fs::file_status status = fs::status(FromUtf8(folder_), error);
-  if (!fs::is_directory(status)) {
-    const auto reason = fs::exists(status) ? std::make_error_code(std::errc::not_a_directory)
-                                           : std::make_error_code(std::errc::no_such_file_or_directory);
-    return Failure{Utf8(place.placement == Placement::Inside ? place.path : FromUtf8(folder_)),
-                   reason.message()};
-  }
   if (recursive && fs::is_directory(FromUtf8(path), error) && IsInside(path, folder_))
     return Failure{path, "is the output folder or inside it"};
   return std::nullopt;
@@ -44,8 +47,8 @@ std::optional<Failure> OutputFolder::Refusal(const std::string& path, bool recur
 
 std::optional<Failure> OutputFolder::OutputRefusal(const FoundFile& file,
                                                    const std::optional<FileIdentity>& identity,
-                                                   const std::string& output) const {
-  const auto existing = IdentityOf(output);
+                                                   const std::string& output,
+                                                   const std::optional<FileIdentity>& existing) const {
   if (existing && existing == identity) return Failure{file.path, "is its own output (-i converts in place)"};
   if (const std::string from = seen_.WrittenFrom(existing, output); !from.empty())
     return Failure{file.path,
@@ -59,37 +62,22 @@ void OutputFolder::ConvertFound(FoundFile& file) {
   const OutputPlace place = PlaceOutput(folder_, file.relative);
   if (place.placement != Placement::Inside) return report_.Fail({file.path, OutsideReason(folder_)});
   const std::string destination = Utf8(place.path);
-  if (report_.FailIf(OutputRefusal(file, identity, destination))) return;
-  if (!EnterFolder(file.path, place.path.parent_path(), file.relative.find('/') != std::string::npos)) return;
+  const bool below = file.relative.find('/') != std::string::npos;
+  const fs::path inside = place.path.lexically_relative(FromUtf8(folder_).lexically_normal());
+  const OutputTarget target = ReachOutput(root_, Utf8(inside.generic_string()), destination, below);
+  if (report_.FailIf(Unreached(file, place.path, target.failure)) ||
+      report_.FailIf(OutputRefusal(file, identity, destination, target.existing)))
+    return;
   seen_.Converted(identity, file.path);
   seen_.Handed(destination, file.path);
   ConversionJob job;
   job.source = file.path;
   job.destination = destination;
   job.opened = std::exchange(file.opened, {});
-  job.destinationFolder = entered_;
-  job.destinationName = Utf8(place.path.filename());
+  job.destinationFolder = target.folder;
+  job.destinationName = target.name;
   // The outcomes may come after this object is gone; the record of the run stays.
   conversions_.Convert(
       job, [&seen = seen_, source = file.path](const FileIdentity& placed) { seen.Written(placed, source); },
       [&seen = seen_](const FileIdentity& dropped) { seen.ForgetWritten(dropped); });
-}
-
-// The output folder of the file about to be written: made (with make) if it is missing,
-// and held open where the system allows, so that the file is put in place in it. A walk
-// gives the files of one folder one after the other, so this is done once per folder; where
-// it fails, it is tried again for each file, and each file left out is named.
-bool OutputFolder::EnterFolder(const std::string& source, const fs::path& parent, bool make) {
-  if (parent == enteredPath_) return true;
-  const std::string named = "its output folder " + QuoteName(Utf8(parent));
-  std::error_code error;
-  if (make) fs::create_directories(parent, error);
-  if (error) return report_.Fail({source, named + " cannot be made: " + error.message()}), false;
-  entered_.reset();
-  enteredPath_.clear();
-  std::string reason;
-  if (kReplacesInOpenFolders && !(entered_ = OpenFolder(Utf8(parent), reason)))
-    return report_.Fail({source, named + " cannot be opened: " + reason}), false;
-  enteredPath_ = parent;
-  return true;
 }

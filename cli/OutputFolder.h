@@ -8,13 +8,18 @@
 
 #include "Conversions.h"
 #include "FileTree.h"
+#include "NamedFile.h"
 #include "Report.h"
 #include "SeenFiles.h"
 
 class OutputFolder {
  public:
   OutputFolder(const std::string& folder, Conversions& conversions, SeenFiles& seen, Report& report)
-      : folder_(folder), conversions_(conversions), seen_(seen), report_(report) {}
+      : folder_(folder),
+        root_(OpenOutputRoot(folder)),
+        conversions_(conversions),
+        seen_(seen),
+        report_(report) {}
 
   // Converts every file that path names into the folder, making the folders it needs there.
   void ConvertInto(const std::string& path, bool recursive);
@@ -24,16 +29,13 @@ class OutputFolder {
   std::optional<Failure> Refusal(const std::string& path, bool recursive) const;
   // Why file's output cannot be written at output, or nothing.
   std::optional<Failure> OutputRefusal(const FoundFile& file, const std::optional<FileIdentity>& identity,
-                                       const std::string& output) const;
+                                       const std::string& output,
+                                       const std::optional<FileIdentity>& existing) const;
   void ConvertFound(FoundFile& file);
-  // Makes (with make) and opens parent, the output folder of the file source; false, with
-  // source named in a failure, where that fails.
-  bool EnterFolder(const std::string& source, const std::filesystem::path& parent, bool make);
 
   std::string folder_;
+  OutputRoot root_;  // the folder, opened once
   Conversions& conversions_;
   SeenFiles& seen_;
   Report& report_;
-  std::filesystem::path enteredPath_;  // the output folder entered last, which exists
-  SharedFolder entered_;               // held open (POSIX)
 };

@@ -18,6 +18,13 @@ struct Failure {
   std::string reason;
 };
 
+// Reasons both platforms give in the same words.
+// An -o output that a link inside the output folder would take out of it.
+inline constexpr const char* kLeadsOutReason = "a link inside the output folder leads out of it; refused";
+// A file found in a walk, or named as a source, that is the run's own standard stream.
+inline constexpr const char* kOwnOutputReason = "the run's own standard output; skipped";
+inline constexpr const char* kOwnErrorReason = "the run's own standard error; skipped";
+
 // How a path appears in messages: "-" is named as the stream it stands for.
 std::string SourceName(const std::string& source);
 std::string DestinationName(const std::string& destination);
@@ -28,6 +35,9 @@ std::string DestinationName(const std::string& destination);
 class Report {
  public:
   explicit Report(TextStream lines = TextStream::Output) : lines_(lines) {}
+  // Sends the lines for the user to stream from now on (standard error when the data goes
+  // to standard output).
+  void LinesTo(TextStream stream) { lines_ = stream; }
 
   void Fail(const Failure& failure);
   // Reports failure, if there is one; returns whether there was.

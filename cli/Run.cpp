@@ -5,7 +5,7 @@
 
 #include "Conversions.h"
 #include "FileTree.h"
-#include "LinkRule.h"
+#include "NamedFile.h"
 #include "OutputFolder.h"
 #include "PathIdentity.h"
 #include "Platform.h"
@@ -25,12 +25,12 @@ TextStream VerboseStream(const Options& options) {
 }
 
 void ConvertSourceToDestination(const Options& options, Conversions& conversions, Report& report) {
-  const std::string& source = options.paths.at(0);
-  const std::string& destination = options.paths.at(1);
-  if (report.FailIf(RefusedLink(source)) || report.FailIf(RefusedLink(destination))) return;
   ConversionJob job;
-  job.source = source;
-  job.destination = destination;
+  job.source = options.paths.at(0);
+  job.destination = options.paths.at(1);
+  if (report.FailIf(ResolveJob(job))) return;
+  // A name that reaches standard output carries the data: -v's names go elsewhere.
+  if (job.destinationDescriptor == 1) report.LinesTo(TextStream::Error);
   conversions.Convert(job);
 }
 
@@ -48,7 +48,9 @@ void ConvertInPlace(FoundFile& file, Conversions& conversions, SeenFiles& seen, 
                           .opened = std::exchange(file.opened, {}),
                           .destinationFolder = file.folder,
                           .destinationName = file.name,
-                          .followDestinationLink = !file.inFolder};
+                          .followDestinationLink = !file.inFolder,
+                          .inPlace = true,
+                          .destinationDescriptor = std::nullopt};
   // The new content's identity is known to the run from the moment it exists, before
   // its rename, so that no later name reaches it unknown, in whatever batch.
   conversions.Convert(
@@ -59,12 +61,13 @@ void ConvertInPlace(FoundFile& file, Conversions& conversions, SeenFiles& seen, 
 void ConvertAllInPlace(const Options& options, Conversions& conversions, SeenFiles& seen, Report& report) {
   // A run that converts in a folder clears it of what killed runs left there.
   const WalkRules rules{
-      std::nullopt, [&](const std::string& path) {
+      std::nullopt,
+      [&](const std::string& path) {
         if (options.verbose)
           report.Line(QuoteName(path) + ": leftover of an interrupted conversion, removed\n");
-      }};
+      },
+      true};
   for (const auto& path : options.paths) {
-    if (report.FailIf(RefusedLink(path))) continue;
     FindFiles(
         path, options.recursive, rules,
         [&](FoundFile& file) { ConvertInPlace(file, conversions, seen, report); },
@@ -73,7 +76,6 @@ void ConvertAllInPlace(const Options& options, Conversions& conversions, SeenFil
 }
 
 void ConvertAllInto(const Options& options, Conversions& conversions, SeenFiles& seen, Report& report) {
-  if (report.FailIf(RefusedLink(options.outputFolder))) return;
   OutputFolder folder(options.outputFolder, conversions, seen, report);
   for (const auto& path : options.paths) folder.ConvertInto(path, options.recursive);
 }

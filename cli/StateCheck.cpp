@@ -4,7 +4,6 @@
 
 #include "FileAccess.h"
 #include "FileTree.h"
-#include "LinkRule.h"
 #include "OpenSource.h"
 #include "Platform.h"
 #include "QuoteName.h"
@@ -41,7 +40,6 @@ int CheckStates(const Options& options) {
       Check(input, report);
       continue;
     }
-    if (report.FailIf(RefusedLink(path))) continue;
     FindFiles(
         path, options.recursive, {}, [&](FoundFile& file) { Check(file, report); },
         [&](const Failure& failure) { report.Fail(failure); });
