@@ -12,6 +12,13 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // some file could not be converted
 inline constexpr int kExitUsage = 2;    // the command line itself is wrong
 
+// Reasons that the Linux and the Windows converter give in the same words.
+// An output under -o DIR that a link inside DIR would put outside it.
+inline constexpr const char* kLinkLeadsOutReason = "a link inside the output folder leads out of it; refused";
+// A file found in a walk, or named as a source, that the run's own output or errors go to.
+inline constexpr const char* kOwnOutputReason = "the run's own standard output; skipped";
+inline constexpr const char* kOwnErrorReason = "the run's own standard error; skipped";
+
 // A path that could not be converted, and the system's reason.
 struct Failure {
   std::string path;
