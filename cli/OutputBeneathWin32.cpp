@@ -4,6 +4,7 @@
 
 #include "HandleWin32.h"
 #include "OutputBeneath.h"
+#include "Platform.h"
 #include "WindowsText.h"
 
 namespace {
@@ -22,6 +23,8 @@ bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ER
 }  // namespace
 
 std::optional<Failure> LinkLeadsOut(const std::string& folder, const std::string& output) {
+  // A device's name leads to the device: the conversion refuses it by the device rule.
+  if (!DeviceNameReason(output, false).empty()) return std::nullopt;
   const std::wstring base = FinalPathOf(Wide(folder));
   if (base.empty()) return Failure{folder, "cannot tell where it leads: " + SystemReason(GetLastError())};
   // The output, or while it does not exist, the nearest folder above it that does.
