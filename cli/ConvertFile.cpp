@@ -63,7 +63,16 @@ bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, De
   return destination.OpenIn(job.destinationFolder, job.destinationName);
 }
 
-bool InPlace(const ConversionJob& job) { return job.inPlace; }
+// Whether the job converts a file onto itself, however the two paths spell it ("f" and
+// "./f", ".\\f", a link, another drive letter): the destination is the source's very file.
+// Where the name was resolved once (POSIX), job.inPlace already says so.
+bool InPlace(const ConversionJob& job, SourceFile& source) {
+  if (job.inPlace) return true;
+  if (job.source == kStandardStream || job.destination == kStandardStream) return false;
+  if (job.source == job.destination) return true;
+  const auto version = source.Version();
+  return version && IdentityOf(job.destination) == version->identity;
+}
 
 // Names the end of a stream that failed.
 std::optional<Failure> StreamOutcome(StreamFailure failure, const ConversionJob& job,
@@ -91,14 +100,15 @@ struct Decided {
 // With --to: decides the source's state from its start, and says what was done. A file
 // converted onto itself and already in the asked state is left untouched; only a start
 // with nothing to convert needs the rest read, to see that it has nothing either.
-Decided Decide(const ConversionJob& job, SourceFile& source, StateDecision& decision, StateRequest& request) {
+Decided Decide(const ConversionJob& job, bool inPlace, SourceFile& source, StateDecision& decision,
+               StateRequest& request) {
   const std::string name = SourceName(job.source);
   if (!decision.Read(source)) return {Failure{name, source.Error()}};
   const StateAction action = decision.ActionFor(request.target);
   if (action == StateAction::Refuse) return {Failure{name, kCannotTellReason}};
-  request.done = StateDecision::Done(action, decision.State(), request.target, InPlace(job),
+  request.done = StateDecision::Done(action, decision.State(), request.target, inPlace,
                                      job.destination == kStandardStream);
-  if (!InPlace(job) || action != StateAction::Keep) return {std::nullopt, action};
+  if (!inPlace || action != StateAction::Keep) return {std::nullopt, action};
   if (decision.State() != TextState::Same) return {std::nullopt, action, true};
   const StreamFailure checked = EnDecodeStream(source, nullptr, decision.Start(), decision.Mode(action));
   return {StreamOutcome(checked, job, source, nullptr), action, true};
@@ -118,23 +128,24 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
   const auto descriptor =
       job.destinationDescriptor ? job.destinationDescriptor : DescriptorNamedBy(job.destination);
   if (auto failure = OpenChecked(job, descriptor, source)) return {failure};
+  const bool inPlace = InPlace(job, source);
   StateDecision decision;
   Decided decided;
   if (request) {
-    decided = Decide(job, source, decision, *request);
+    decided = Decide(job, inPlace, source, decision, *request);
     if (decided.failure || decided.untouched) return {decided.failure, decided.untouched};
   }
   if (!OpenDestination(job, descriptor, destination))
     return {Failure{DestinationName(job.destination), destination.Error()}};
   // A file converted onto itself is replaced only while it is still what was read.
-  if (InPlace(job))
+  if (inPlace)
     if (const auto version = source.Version()) destination.ExpectUnchanged(*version);
   const StreamStart start = request ? decision.Start() : StreamStart{};
   const StreamMode mode = request ? decision.Mode(decided.action) : StreamMode{};
   if (auto failure =
           StreamOutcome(EnDecodeStream(source, &destination, start, mode), job, source, &destination))
     return {failure};
-  if (InPlace(job))
+  if (inPlace)
     if (const auto digest = source.ContentDigest()) destination.ExpectContent(*digest);
   // Windows replaces a file only once nobody has it open, and the source may be it.
   source.Close();

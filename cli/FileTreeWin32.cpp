@@ -1,16 +1,22 @@
 // Windows: the walk through FindFirstFileW, whose entries are taken as one name each.
-// Links and junctions are passed over by their attributes.
+// Links and junctions are passed over by their attributes; each file is opened without
+// following a reparse point and checked to be a regular disk file before it is handed on.
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "FileTree.h"
+#include "HandleWin32.h"
+#include "Platform.h"
 #include "TemporaryName.h"
 #include "WindowsText.h"
 
 namespace {
+
+constexpr const char* kNotRegularReason = "not a regular file; skipped";
 
 struct Entry {
   std::wstring name;
@@ -38,6 +44,20 @@ bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries, std::st
   return false;
 }
 
+// A name as Windows compares names: case folded.
+std::wstring Folded(std::wstring name) {
+  CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+  return name;
+}
+
+// How many entries share each folded name. A Linux folder or a case-sensitive one may hold
+// "a.txt" and "A.TXT"; a name then reaches either, and a rename may replace the other one.
+std::map<std::wstring, int> FoldedNames(const std::vector<Entry>& entries) {
+  std::map<std::wstring, int> counts;
+  for (const auto& entry : entries) ++counts[Folded(entry.name)];
+  return counts;
+}
+
 // A listing's entry is one name. One holding a separator or a drive's colon (a Linux or
 // network file's name) would be taken as a path reaching elsewhere, so it is not used.
 bool IsPlainName(const std::wstring& name) { return name.find_first_of(L"\\/:") == std::wstring::npos; }
@@ -47,23 +67,6 @@ std::wstring WithSeparator(const std::string& folder) {
   std::wstring path = Wide(folder);
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/' && path.back() != L':') path += L'\\';
   return path;
-}
-
-// The path the system finally reaches a file or folder by, links resolved, without the "\\?\"
-// prefix; "" when it cannot be had.
-std::wstring FinalPath(const std::wstring& path) {
-  HANDLE handle =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  std::wstring final(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
-  CloseHandle(handle);
-  if (length == 0 || length >= final.size()) return {};
-  final.resize(length);
-  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + final.substr(7);
-  if (final.rfind(L"\\\\?\\", 0) == 0) return final.substr(4);
-  return final;
 }
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
@@ -76,7 +79,7 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 // entry cannot be opened.
 std::optional<bool> ResolvesToItsName(const std::wstring& parent, const std::wstring& path,
                                       const std::wstring& name) {
-  const std::wstring final = FinalPath(path), expected = Join(parent, name);
+  const std::wstring final = FinalPathOf(path), expected = Join(parent, name);
   if (final.empty()) return std::nullopt;
   return CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -86,15 +89,68 @@ bool IsReachedByItsName(const std::wstring& parent, const std::wstring& path, co
   return ResolvesToItsName(parent, path, name).value_or(true);
 }
 
-// A temporary file of a killed run is removed; one that a running converter holds is open
-// without delete sharing, so the system refuses to remove it. Only the file itself: under
-// Wine, DeleteFileW on a Linux link deletes the link's target.
+// Why the open file is not a regular file reached by the name expected (its folder's final
+// path joined with its name), or "" when it is one. "-" when it resolves elsewhere: a link
+// that the system shows as a plain file, passed over as links are. With exact, the name
+// must match in case too.
+std::string WhyNotRegular(HANDLE file, const std::wstring& expected, bool exact) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+    return SystemReason(GetLastError());
+  if (GetFileType(file) != FILE_TYPE_DISK || tag.ReparseTag != 0 ||
+      (tag.FileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)))
+    return kNotRegularReason;
+  const std::wstring final = FinalPathOfHandle(file);
+  if (final.empty()) return "cannot tell where it leads: " + SystemReason(GetLastError());
+  return CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, exact ? FALSE : TRUE) == CSTR_EQUAL
+             ? ""
+             : "-";
+}
+
+// A temporary file of a killed run is removed: only a regular file that is that very entry
+// (under Wine, a Linux link is opened as its target, so its name is checked exactly), opened
+// without sharing, which fails while a running converter holds it, and removed through that
+// handle, so nothing else can take its place meanwhile.
 void RemoveLeftover(const std::wstring& parent, const std::wstring& path, const std::wstring& name,
                     DWORD attributes, const WalkRules& rules) {
-  if (!rules.leftoverRemoved || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-      !ResolvesToItsName(parent, path, name).value_or(false))
+  if (!rules.leftoverRemoved || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return;
-  if (DeleteFileW(path.c_str())) rules.leftoverRemoved(Narrow(path));
+  HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  const bool removed = WhyNotRegular(file, Join(parent, name), true).empty() &&
+                       SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+  CloseHandle(file);
+  if (removed) rules.leftoverRemoved(Narrow(path));
+}
+
+// A file of the listing: opened for reading without following a reparse point, checked to be
+// a regular disk file reached by its name, and handed over open, so that what is read is what
+// was checked. A device, a pipe or a Linux special file is passed over with a line.
+void FoundEntry(const std::wstring& parent, const std::wstring& path, const std::wstring& name,
+                const std::string& relative, const std::function<void(FoundFile&)>& found,
+                const std::function<void(const Failure&)>& failed) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failed({Narrow(path), SystemReason(GetLastError())});
+  const std::string why = WhyNotRegular(handle, Join(parent, name), false);
+  const auto version = why.empty() ? VersionOf(handle) : std::nullopt;
+  if (!version) {
+    const std::string reason = why.empty() ? SystemReason(GetLastError()) : why;
+    CloseHandle(handle);
+    if (reason != "-") failed({Narrow(path), reason});
+    return;
+  }
+  FoundFile file;
+  file.path = Narrow(path);
+  file.relative = relative;
+  file.inFolder = true;
+  file.identity = version->identity;
+  file.opened = {FromHandle(handle), version->size, version};
+  found(file);
+  if (file.opened.handle != -1) CloseHandle(AsHandle(file.opened.handle));
 }
 
 // What a walk carries down: the folder's final path, and the identities of the folders it
@@ -129,25 +185,26 @@ void Walk(const std::string& folder, const std::string& relative, WalkState& sta
   std::string error;
   if (!ListFolder(base, entries, error)) return failed({folder, error});
   std::sort(entries.begin(), entries.end());
+  const std::map<std::wstring, int> folded = FoldedNames(entries);
   for (const auto& entry : entries) {
     const std::wstring wide = base + entry.name;
     const std::string path = Narrow(wide), leaf = Narrow(entry.name);
     if (!IsPlainName(entry.name)) {
       failed({path, "the name holds \\, / or :, which Windows takes as a path; skipped"});
+    } else if (folded.at(Folded(entry.name)) > 1) {
+      failed(
+          {path,
+           "another name in the folder differs from it only in case, which Windows takes as one; skipped"});
     } else if (IsTemporaryName(leaf)) {
       RemoveLeftover(state.final, wide, entry.name, entry.attributes, rules);
+    } else if (const std::string reason = DeviceNameReason(leaf, false); !reason.empty()) {
+      failed({path, reason});  // a device's name, or one that Windows would change
     } else if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       continue;  // a symbolic link or junction
     } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
       WalkSubfolder(wide, entry.name, relative + "/" + leaf, state, rules, found, failed);
-    } else if (!(entry.attributes & FILE_ATTRIBUTE_DEVICE) &&
-               IsReachedByItsName(state.final, wide, entry.name)) {
-      FoundFile file;
-      file.path = path;
-      file.relative = relative + "/" + leaf;
-      file.inFolder = true;
-      file.identity = IdentityOf(path);
-      found(file);
+    } else {
+      FoundEntry(state.final, wide, entry.name, relative + "/" + leaf, found, failed);
     }
   }
 }
@@ -157,7 +214,7 @@ void Walk(const std::string& folder, const std::string& relative, WalkState& sta
 void WalkFolder(const std::string& folder, const std::string& relative, const WalkRules& rules,
                 const std::function<void(FoundFile&)>& found,
                 const std::function<void(const Failure&)>& failed) {
-  WalkState state{FinalPath(Wide(folder)), {}};
+  WalkState state{FinalPathOf(Wide(folder)), {}};
   // Wine cannot give the final path of a folder deeper than about 260 characters.
   if (state.final.empty())
     return failed({folder, "cannot tell where it leads: " + SystemReason(GetLastError())});

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "OutputBeneath.h"
 #include "OutputPath.h"
+#include "OwnStreams.h"
 #include "PathIdentity.h"
 #include "QuoteName.h"
 #include "Utf8Path.h"
@@ -10,6 +12,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kUnplaceableReason =
+    "the converter cannot tell exactly where names joined to this form of path lie; refused";
 
 std::string OutsideReason(const std::string& folder) {
   return "its output would lie outside " + QuoteName(folder);
@@ -35,6 +40,7 @@ void OutputFolder::ConvertInto(const std::string& path, bool recursive) {
 
 std::optional<Failure> OutputFolder::Refusal(const std::string& path, bool recursive) const {
   const OutputPlace place = PlaceOutput(folder_, LastName(path));
+  if (place.placement == Placement::Unplaceable) return Failure{folder_, kUnplaceableReason};
   if (place.placement == Placement::Outside) return Failure{path, OutsideReason(folder_)};
   // One rule with or without -r: the folder must exist, so a mistyped name is caught.
   if (root_.error)
@@ -58,10 +64,14 @@ std::optional<Failure> OutputFolder::OutputRefusal(const FoundFile& file,
 
 void OutputFolder::ConvertFound(FoundFile& file) {
   const auto identity = file.identity ? file.identity : IdentityOf(file.path);
-  if (report_.FailIf(seen_.Repeated(file.path, identity))) return;
+  if (report_.FailIf(seen_.Repeated(file.path, identity)) ||
+      report_.FailIf(OwnStreamSkip(file.path, identity)))
+    return;
   const OutputPlace place = PlaceOutput(folder_, file.relative);
   if (place.placement != Placement::Inside) return report_.Fail({file.path, OutsideReason(folder_)});
   const std::string destination = Utf8(place.path);
+  // Before any folder is made there: one made through a link would lie outside.
+  if (report_.FailIf(LinkLeadsOut(folder_, destination))) return;
   const bool below = file.relative.find('/') != std::string::npos;
   const fs::path inside = place.path.lexically_relative(FromUtf8(folder_).lexically_normal());
   const OutputTarget target = ReachOutput(root_, Utf8(inside.generic_string()), destination, below);

@@ -1,47 +1,64 @@
 #include "OutputPath.h"
 
 #include "Utf8Path.h"
+#include "WindowsPath.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Windows' extended-length prefix "\\?\", which no lexical rule parses: "\\?\C:\d" is
-// compared as "C:\d", "\\?\UNC\host\share" as "\\host\share". Takes it off path and
-// returns what stands for it, to put back in front of a path in the plain form.
-struct Extended {
-  std::string prefix;    // put back in front
-  std::size_t drop = 0;  // characters of the plain form it replaces
-};
-
-Extended TakeExtendedPrefix(std::string& path) {
+// Windows' extended-length prefix "\\?\", which no lexical rule of std::filesystem parses:
+// "\\?\C:\d" is compared as "C:\d", "\\?\UNC\host\share" as "\\host\share".
+void TakeExtendedPrefix(std::string& path) {
   if constexpr (fs::path::preferred_separator == '\\') {
-    if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
-      path = "\\\\" + path.substr(8);
-      return {"\\\\?\\UNC\\", 2};
-    }
-    if (path.rfind("\\\\?\\", 0) == 0) {
-      path = path.substr(4);
-      return {"\\\\?\\", 0};
-    }
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) path = "\\\\" + path.substr(8);
+    if (path.rfind("\\\\?\\", 0) == 0) path = path.substr(4);
   }
-  return {};
 }
 
 }  // namespace
 
+WindowsOutputPlace PlaceWindowsOutput(const std::string& folder, const std::string& relative) {
+  WindowsPath output = SplitWindowsPath(folder);
+  if (!output.placeable) return {folder, Placement::Unplaceable};
+  // A name that is absolute or holds a drive's colon reaches elsewhere.
+  const bool elsewhere = relative.empty() || relative[0] == '/' || relative[0] == '\\' ||
+                         relative.find(':') != std::string::npos;
+  std::size_t depth = 0;
+  bool outside = elsewhere;
+  std::string name;
+  for (const char c : relative + '/') {
+    if (c != '/' && c != '\\') {
+      name += c;
+      continue;
+    }
+    if (name == "..") {
+      outside = outside || depth == 0;
+      if (depth > 0) --depth, output.names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      ++depth;
+      output.names.push_back(name);
+    }
+    name.clear();
+  }
+  const Placement placement = outside      ? Placement::Outside
+                              : depth == 0 ? Placement::Folder
+                                           : Placement::Inside;
+  return {JoinWindowsPath(output), placement};
+}
+
 OutputPlace PlaceOutput(const std::string& folder, const std::string& relative) {
-  std::string plain = folder;
-  const Extended extended = TakeExtendedPrefix(plain);
-  const fs::path base = FromUtf8(plain).lexically_normal();
-  fs::path output = (base / FromUtf8(relative)).lexically_normal();
+  if constexpr (fs::path::preferred_separator == '\\') {
+    const WindowsOutputPlace place = PlaceWindowsOutput(folder, relative);
+    return {FromUtf8(place.path), place.placement};
+  }
+  const fs::path base = FromUtf8(folder).lexically_normal();
+  const fs::path output = (base / FromUtf8(relative)).lexically_normal();
   const fs::path inside = output.lexically_relative(base);
-  if (!extended.prefix.empty())
-    output = FromUtf8(extended.prefix + Utf8(output.make_preferred()).substr(extended.drop));
   const Placement placement = inside.empty() || *inside.begin() == ".." ? Placement::Outside
                               : inside == "."                           ? Placement::Folder
                                                                         : Placement::Inside;
-  return {output.make_preferred(), placement};
+  return {output, placement};
 }
 
 bool IsInside(std::string path, std::string folder) {

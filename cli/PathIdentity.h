@@ -14,10 +14,11 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The identity of an open file (a descriptor on POSIX, a HANDLE on Windows).
 std::optional<FileIdentity> IdentityOfHandle(std::intptr_t handle);
 
-// The identity of standard input or output when it is a regular file; nothing otherwise.
+// The identity of standard input, output or error when it is a regular file; nothing otherwise.
 // Compare it with SameStreamFile.
 std::optional<FileIdentity> IdentityOfStandardInput();
 std::optional<FileIdentity> IdentityOfStandardOutput();
+std::optional<FileIdentity> IdentityOfStandardError();
 
 // Whether two identities, one of them a standard stream's, are known and name the same
 // file. On Windows a standard handle that Wine made from a Linux descriptor has no volume

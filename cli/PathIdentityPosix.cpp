@@ -27,6 +27,7 @@ std::optional<FileIdentity> IdentityOfHandle(std::intptr_t handle) {
 
 std::optional<FileIdentity> IdentityOfStandardInput() { return RegularFileIdentity(STDIN_FILENO); }
 std::optional<FileIdentity> IdentityOfStandardOutput() { return RegularFileIdentity(STDOUT_FILENO); }
+std::optional<FileIdentity> IdentityOfStandardError() { return RegularFileIdentity(STDERR_FILENO); }
 
 bool SameStreamFile(const std::optional<FileIdentity>& stream, const std::optional<FileIdentity>& other) {
   return stream && other && *stream == *other;

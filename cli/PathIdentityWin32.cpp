@@ -51,6 +51,7 @@ std::optional<FileIdentity> IdentityOfHandle(std::intptr_t handle) {
 
 std::optional<FileIdentity> IdentityOfStandardInput() { return DiskFileIdentity(STD_INPUT_HANDLE); }
 std::optional<FileIdentity> IdentityOfStandardOutput() { return DiskFileIdentity(STD_OUTPUT_HANDLE); }
+std::optional<FileIdentity> IdentityOfStandardError() { return DiskFileIdentity(STD_ERROR_HANDLE); }
 
 bool SameStreamFile(const std::optional<FileIdentity>& stream, const std::optional<FileIdentity>& other) {
   if (!stream || !other) return false;

@@ -9,7 +9,9 @@
 // Prepares the process before any work. On POSIX: standard descriptors that are closed
 // are opened on /dev/null (no file may take their numbers); a closed pipe must make a
 // write fail (EPIPE) rather than end the program silently with SIGPIPE; SIGINT, SIGTERM
-// and SIGHUP remove the temporary file in hand before the program ends.
+// and SIGHUP remove the temporary file in hand before the program ends. On Windows:
+// Ctrl-C, Ctrl-Break and closing the console remove the temporary files in hand, and the
+// program ends with 130, 149 or 129.
 void PrepareProcess();
 
 // Whether standard input or output was closed when the program started.
@@ -22,8 +24,9 @@ bool StandardOutputClosed();
 std::optional<int> DescriptorNamedBy(const std::string& path);
 
 // Why path cannot be used because Windows takes its name for a device whatever folder
-// holds it (NUL, AUX, nul.txt, COM1.log), as "aux.txt is a device name on Windows"; ""
-// for any other path, and on POSIX. With bareAllowed, the device named as itself (NUL,
+// holds it (NUL, AUX, nul.txt, COM1.log), as "aux.txt is a device name on Windows", or
+// because a name in it ends in a dot or a space, which Windows drops (so that "a.txt."
+// would open a.txt); "" for any other path, and on POSIX. With bareAllowed, the device named as itself (NUL,
 // not nul.txt nor DIR\NUL) is allowed, to be written directly.
 std::string DeviceNameReason(const std::string& path, bool bareAllowed);
 

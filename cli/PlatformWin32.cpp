@@ -4,9 +4,12 @@
 #include <shellapi.h>
 
 #include "Platform.h"
+#include "TemporaryCleanup.h"
+#include "WindowsPath.h"
 #include "WindowsText.h"
 
-void PrepareProcess() {}
+// Ctrl-C, Ctrl-Break and closing the console remove the named temporary files first.
+void PrepareProcess() { RemoveTemporariesOnConsoleEvents(); }
 
 namespace {
 
@@ -23,6 +26,9 @@ bool StandardOutputClosed() { return Closed(STD_OUTPUT_HANDLE); }
 std::optional<int> DescriptorNamedBy(const std::string&) { return std::nullopt; }
 
 std::string DeviceNameReason(const std::string& path, bool bareAllowed) {
+  // "a.txt." would open a.txt: another file than the one named.
+  if (!NameEndingInDotOrSpace(path).empty())
+    return "the name ends in a dot or a space, which Windows drops; skipped";
   // The system's own rule, which differs between Windows versions.
   using IsDosDeviceName = ULONG(WINAPI*)(PCWSTR);
   static const auto isDevice = reinterpret_cast<IsDosDeviceName>(

@@ -18,7 +18,7 @@ struct Failure {
   std::string reason;
 };
 
-// Reasons both platforms give in the same words.
+// Reasons that the Linux and the Windows converter give in the same words.
 // An -o output that a link inside the output folder would take out of it.
 inline constexpr const char* kLeadsOutReason = "a link inside the output folder leads out of it; refused";
 // A file found in a walk, or named as a source, that is the run's own standard stream.

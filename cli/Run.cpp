@@ -7,6 +7,7 @@
 #include "FileTree.h"
 #include "NamedFile.h"
 #include "OutputFolder.h"
+#include "OwnStreams.h"
 #include "PathIdentity.h"
 #include "Platform.h"
 #include "QuoteName.h"
@@ -38,7 +39,8 @@ void ConvertSourceToDestination(const Options& options, Conversions& conversions
 // under its name, never through a link that took its place.
 void ConvertInPlace(FoundFile& file, Conversions& conversions, SeenFiles& seen, Report& report) {
   const auto identity = file.identity ? file.identity : IdentityOf(file.path);
-  if (report.FailIf(seen.Repeated(file.path, identity))) return;
+  if (report.FailIf(seen.Repeated(file.path, identity)) || report.FailIf(OwnStreamSkip(file.path, identity)))
+    return;
   // Until its batch completes, later names reach the file's old identity; once it is
   // replaced, its new one. The old identity stays known after that: in place, the only
   // files made during the run that could take it over are our own converted ones.

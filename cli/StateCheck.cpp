@@ -5,6 +5,7 @@
 #include "FileAccess.h"
 #include "FileTree.h"
 #include "OpenSource.h"
+#include "Options.h"
 #include "Platform.h"
 #include "QuoteName.h"
 #include "Report.h"
@@ -16,6 +17,10 @@ namespace {
 void Check(FoundFile& file, Report& report) {
   SourceFile source;
   const OpenedSource opened = std::exchange(file.opened, {});
+  // A device's name is never opened: reading AUX or COM1 could wait for ever.
+  if (opened.handle == -1 && file.path != kStandardStream)
+    if (std::string reason = DeviceNameReason(file.path, false); !reason.empty())
+      return report.Fail({file.path, reason});
   if (report.FailIf(OpenSource(file.path, opened, source))) return;
   StateDecision decision;
   TextState state;

@@ -5,6 +5,7 @@
 
 #include "FileAccess.h"
 #include "HandleWin32.h"
+#include "TemporaryCleanup.h"
 #include "WindowsText.h"
 
 namespace {
@@ -38,6 +39,8 @@ bool DestinationFile::FlushData() {
 // syncFolder is not needed here: every move into place writes through by itself
 // (FlushInPlace), since Windows has no flush of a folder or volume for the caller to do.
 bool DestinationFile::PutInPlace(bool) {
+  // A console event waits until the temporary file is renamed or removed.
+  SignalsHeld held;
   HANDLE file = AsHandle(handle_);
   const bool owned = ownsHandle_;
   handle_ = -1;
@@ -45,6 +48,7 @@ bool DestinationFile::PutInPlace(bool) {
   if (!owned) return true;
   if (!CloseHandle(file)) return Fail(GetLastError());
   if (!replacing_) return true;
+  TemporaryFileClosed(Wide(temporary_));
   return StillAsRead() && RenameIntoPlace();
 }
 
@@ -85,6 +89,7 @@ bool DestinationFile::RenameIntoPlace() {
     moved =
         MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!moved) return Fail(GetLastError());
+  ForgetTemporaryFile(temporary);
   replacing_ = false;
   temporary_.clear();
   // Wine's ReplaceFile does not carry the attributes over; set them again either way.

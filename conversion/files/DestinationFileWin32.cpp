@@ -8,6 +8,7 @@
 
 #include "FileAccess.h"
 #include "HandleWin32.h"
+#include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 #include "WindowsText.h"
 
@@ -26,43 +27,37 @@ std::wstring BaseName(const std::wstring& path) {
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// The path without Windows' extended-length prefix: "\\?\C:\d" as "C:\d", and
-// "\\?\UNC\host\share" as "\\host\share".
-std::wstring WithoutExtendedPrefix(const std::wstring& path) {
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
-  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
+// A final path in a form that opens also beyond MAX_PATH characters.
+std::wstring LongForm(const std::wstring& final) {
+  if (final.size() < MAX_PATH) return final;
+  return final.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC" + final.substr(1) : L"\\\\?\\" + final;
 }
 
 // The file that an existing path finally names, links followed, read from the open file
 // (so also a link that the system shows as a plain file: Wine shows a Linux link so). The
 // path itself for a device or pipe; "" with GetLastError set when a file's cannot be had.
 std::wstring FinalPath(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return path;
-  }
-  std::wstring final(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  const std::wstring final = GetFileType(file) == FILE_TYPE_DISK ? FinalPathOfHandle(file) : path;
   const DWORD error = GetLastError();
   CloseHandle(file);
-  SetLastError(length == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
-  if (length == 0 || length >= final.size()) return {};
-  final.resize(length);
+  SetLastError(error);
   return final;
 }
 
-// Whether path is the file final itself, rather than a link to it.
+// Whether path is the file final itself rather than a link to it: the final path of the
+// folder that holds it, joined with its name, is final. So a folder named by a short name,
+// another drive letter, a subst drive or a link still holds its files under their names.
 bool IsFinalPath(const std::wstring& path, const std::wstring& final) {
-  std::wstring full(32768, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return false;
-  full.resize(length);
-  return CompareStringOrdinal(WithoutExtendedPrefix(full).c_str(), -1, WithoutExtendedPrefix(final).c_str(),
-                              -1, TRUE) == CSTR_EQUAL;
+  std::wstring folder = Folder(path);
+  if (folder.empty()) folder = L".";
+  std::wstring expected = FinalPathOf(folder);
+  if (expected.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += BaseName(path);
+  return CompareStringOrdinal(expected.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // Whether the existing file target (no folder) may be written: ERROR_SUCCESS, or why not.
@@ -109,7 +104,7 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
     }
     if (final != target && !IsFinalPath(target, final)) {
       if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
-      target = final;
+      target = LongForm(final);
       attributes = GetFileAttributesW(target.c_str());
       targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
       if (!targetExisted_) return Fail(GetLastError());
@@ -138,6 +133,7 @@ bool DestinationFile::CreateReplacement() {
   const std::wstring target = Wide(target_);
   HANDLE file = INVALID_HANDLE_VALUE;
   std::string name;
+  SignalsHeld held;  // a console event finds the name registered or not yet made
   const bool made = MakeUnderTemporaryName(
       Narrow(BaseName(target)), name,
       [&](const std::string& candidate) {
@@ -149,6 +145,7 @@ bool DestinationFile::CreateReplacement() {
   if (!made) return Fail(GetLastError());
   handle_ = FromHandle(file);
   temporary_ = Narrow(Folder(target) + Wide(name));
+  RegisterTemporaryFile(handle_, Folder(target) + Wide(name));
   ownsHandle_ = true;
   replacing_ = true;
   return true;
@@ -219,10 +216,14 @@ bool DestinationFile::Fail(int error) {
 }
 
 void DestinationFile::Discard() {
+  SignalsHeld held;
   if (ownsHandle_ && IsOpen(handle_)) CloseHandle(AsHandle(handle_));
   handle_ = -1;
   ownsHandle_ = false;
-  if (replacing_) DeleteFileW(Wide(temporary_).c_str());
+  if (replacing_) {
+    DeleteFileW(Wide(temporary_).c_str());
+    ForgetTemporaryFile(Wide(temporary_));
+  }
   replacing_ = false;
   temporary_.clear();
   writeBack_ = WriteBack();

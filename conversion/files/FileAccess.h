@@ -71,7 +71,8 @@ class SourceFile {
   // nothing for a stream or device, or when the system cannot tell.
   std::optional<FileVersion> Version();
   // Reads up to count bytes, fewer only at the end of the data. Returns the number of
-  // bytes read (0 at the end), or -1 on an error.
+  // bytes read (0 at the end), or -1 on an error. On Windows a regular file ends at the
+  // size it had when it was opened: what another program adds meanwhile is not read.
   std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
   // Where the file's change time fell within a clock tick of its opening, so that another
   // program's write a moment later could leave its time stamps as they were, the digest
@@ -85,7 +86,8 @@ class SourceFile {
  private:
   std::intptr_t handle_ = -1;
   bool ownsHandle_ = false;
-  std::optional<std::int64_t> size_;  // POSIX: as Open found it; -1 for no regular file
+  std::optional<std::int64_t> size_;  // as Open found it; -1 for no regular file
+  std::int64_t read_ = 0;             // Windows: bytes read so far, never past size_
   std::optional<FileVersion> version_;
   bool versionAsked_ = false;
   void NoteVersion(const FileVersion& version);  // POSIX

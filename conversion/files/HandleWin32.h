@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "FileIdentity.h"
 
@@ -26,3 +27,10 @@ inline FileIdentity IdentityFromInformation(const BY_HANDLE_FILE_INFORMATION& in
 // when the system cannot tell (GetLastError says why). The one reading of a version, so
 // that a source's and a destination's compare equal exactly when nothing changed.
 std::optional<FileVersion> VersionOf(HANDLE file);
+
+// The path by which the system finally reaches the open file or folder, links of every
+// kind resolved, without the "\\?\" prefix ("\\?\UNC\host\share" as "\\host\share"); ""
+// when it cannot be had (GetLastError says why).
+std::wstring FinalPathOfHandle(HANDLE file);
+// The same for path, opened without any access asked (so also a locked file).
+std::wstring FinalPathOf(const std::wstring& path);

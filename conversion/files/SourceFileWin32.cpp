@@ -36,6 +36,31 @@ std::optional<FileVersion> VersionOf(HANDLE file) {
   return version;
 }
 
+std::wstring FinalPathOfHandle(HANDLE file) {
+  std::wstring final(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (length == 0) return {};
+  if (length >= final.size()) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return {};
+  }
+  final.resize(length);
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + final.substr(7);
+  if (final.rfind(L"\\\\?\\", 0) == 0) return final.substr(4);
+  return final;
+}
+
+std::wstring FinalPathOf(const std::wstring& path) {
+  HANDLE file =
+      CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  const std::wstring final = FinalPathOfHandle(file);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return final;
+}
+
 SourceFile::~SourceFile() { Close(); }
 
 bool SourceFile::Open(const std::string& path) {
@@ -58,6 +83,7 @@ bool SourceFile::Open(const std::string& path) {
   // Asked now, before anything is read: a change made while it is read must show.
   version_ = VersionOf(file);
   versionAsked_ = true;
+  size_ = version_ ? version_->size : -1;
   return true;
 }
 
@@ -67,6 +93,7 @@ void SourceFile::Adopt(std::intptr_t handle, std::int64_t, std::optional<FileVer
   ownsHandle_ = true;
   version_ = version ? version : VersionOf(AsHandle(handle));
   versionAsked_ = true;
+  size_ = version_ ? version_->size : -1;
 }
 
 bool SourceFile::OpenStandardInput() {
@@ -102,6 +129,8 @@ std::optional<FileVersion> SourceFile::Version() {
 }
 
 std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
+  // A file ends where it ended when it was opened, whatever is added since.
+  if (size_ && *size_ >= 0) count = std::min(count, std::max<std::int64_t>(*size_ - read_, 0));
   std::int64_t done = 0;
   while (done < count) {
     const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>(count - done, kMaxChunk));
@@ -115,6 +144,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
     if (got == 0) break;
     done += got;
   }
+  read_ += done;
   return done;
 }
 
@@ -124,4 +154,6 @@ void SourceFile::Close() {
   ownsHandle_ = false;
   version_.reset();
   versionAsked_ = false;
+  size_.reset();
+  read_ = 0;
 }

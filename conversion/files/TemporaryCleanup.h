@@ -3,13 +3,15 @@
 // program ends (a kill that cannot be caught leaves it).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // While one exists on a thread, signals wait (all that can: SIGKILL cannot), so that
 // neither a handler that removes the named temporary file (below) nor a
 // signal that ends the program finds a temporary name made but not yet known or not yet
 // renamed. Nested ones cost nothing, so a batch holds the signals once for all its files.
-// Nothing on Windows.
+// On Windows the console's control events wait the same way (the handler runs on a thread
+// of its own and takes the same lock).
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -17,6 +19,20 @@ class SignalsHeld {
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
+
+#if defined(_WIN32)
+// Windows: the named temporary files in hand, which a console control event removes.
+// Remembers path, open as handle (opened with DELETE access), under SignalsHeld.
+void RegisterTemporaryFile(std::intptr_t handle, const std::wstring& path);
+// The file is no longer open (it is about to be renamed or removed): by its name from now on.
+void TemporaryFileClosed(const std::wstring& path);
+// Forgets it: it was renamed into place or removed.
+void ForgetTemporaryFile(const std::wstring& path);
+// Installs the console control handler: on Ctrl-C, Ctrl-Break and the console's closing
+// (or logoff, shutdown) it removes every registered file and ends the program with 130,
+// 149 or 129 (128 and the number of the POSIX signal each stands for).
+void RemoveTemporariesOnConsoleEvents();
+#endif
 
 // POSIX only from here on.
 

@@ -274,7 +274,7 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
   const Case cases[] = {
       {{"-i", Utf8(folder / "t\\link.txt")}},
       {{Utf8(folder / "src.txt"), Utf8(folder / "t\\link.txt")}},
-      {{"-o", Utf8(folder / "out"), Utf8(folder / "link.txt")}},
+      // -o DIR follows only a link that stays inside DIR: EndecodeHostileWin32Test.cpp.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());

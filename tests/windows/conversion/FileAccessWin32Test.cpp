@@ -313,4 +313,28 @@ TEST(FolderHandleWin32, TheLastHolderClosesIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << "still open";
 }
 
+TEST(SourceFileWin32, AFileIsReadNoFurtherThanTheSizeItHadWhenOpened) {
+  // What another program adds while a file is read is never read: a file that grows for
+  // ever (a log, a device shown as a file) cannot make a conversion go on for ever.
+  TempFolder folder;
+  for (const bool adopted : {false, true}) {
+    SCOPED_TRACE(adopted ? "adopted" : "opened");
+    WriteBytes(folder / "growing.txt", TextBytes("0123456789"));
+    SourceFile source;
+    if (adopted) {
+      HANDLE file = CreateFileW((folder / "growing.txt").wstring().c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      source.Adopt(reinterpret_cast<std::intptr_t>(file));
+    } else {
+      ASSERT_TRUE(source.Open(Utf8(folder / "growing.txt"))) << source.Error();
+    }
+    std::uint8_t buffer[64];
+    ASSERT_EQ(source.Read(buffer, 4), 4);
+    AppendByte(folder / "growing.txt");
+    EXPECT_EQ(source.Read(buffer, sizeof buffer), 6);
+    EXPECT_EQ(source.Read(buffer, sizeof buffer), 0);
+  }
+}
+
 }  // namespace
