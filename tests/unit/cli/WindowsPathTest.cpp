@@ -42,7 +42,9 @@ TEST(WindowsPath, OutputsKeepEachFormOfRootExactly) {
     SCOPED_TRACE(std::string(c.folder) + " + " + c.relative);
     const WindowsOutputPlace place = PlaceWindowsOutput(c.folder, c.relative);
     EXPECT_EQ(place.placement, c.placement);
-    if (c.placement != Placement::Outside) EXPECT_EQ(place.path, c.path);
+    if (c.placement != Placement::Outside) {
+      EXPECT_EQ(place.path, c.path);
+    }
   }
 }
 
