@@ -27,8 +27,11 @@ std::optional<Failure> LinkLeadsOut(const std::string& folder, const std::string
   if (!DeviceNameReason(output, false).empty()) return std::nullopt;
   const std::wstring base = FinalPathOf(Wide(folder));
   if (base.empty()) return Failure{folder, "cannot tell where it leads: " + SystemReason(GetLastError())};
-  // The output, or while it does not exist, the nearest folder above it that does.
-  std::wstring existing = Wide(output), final;
+  // The output (a link's missing target where the output is such a link, as that is where
+  // the file is made), or while it does not exist, the nearest folder above it that does.
+  std::string reason;
+  std::wstring existing = MissingLinkTargetOf(Wide(output), reason), final;
+  if (existing.empty()) return Failure{output, reason};
   while ((final = FinalPathOf(existing)).empty()) {
     const DWORD error = GetLastError();
     const auto cut = existing.find_last_of(L"\\/");

@@ -1,13 +1,17 @@
 // Windows: replacing a destination through the wide API, so that any file name works
 // whatever the system's code page. WriteFile moves raw bytes: no text-mode translation.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <optional>
+#include <vector>
 
 #include "FileAccess.h"
 #include "HandleWin32.h"
+#include "LinkTarget.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 #include "WindowsText.h"
@@ -60,6 +64,105 @@ bool IsFinalPath(const std::wstring& path, const std::wstring& final) {
   return CompareStringOrdinal(expected.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// Whether path, an existing name of attributes whose final path cannot be had (error), is
+// a link to a missing file. A link to a folder is left alone: no file is made for it.
+bool IsDanglingLink(DWORD attributes, DWORD error) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+}
+
+// The fixed part of a symbolic link's reparse data (REPARSE_DATA_BUFFER, whose declaration
+// the Win32 headers keep in the driver kit); the names follow it.
+struct SymbolicLinkHeader {
+  ULONG tag;
+  USHORT dataLength;
+  USHORT reserved;
+  USHORT substituteOffset, substituteLength, printOffset, printLength;
+  ULONG flags;
+};
+
+// The name at offset and length (bytes) in the names that follow the header; false when
+// it does not lie within the got bytes.
+bool NameAt(const std::vector<BYTE>& data, DWORD got, USHORT offset, USHORT length, std::wstring& name) {
+  const std::size_t start = sizeof(SymbolicLinkHeader) + offset;
+  if (start + length > got || length % sizeof(wchar_t) != 0) return false;
+  name.resize(length / sizeof(wchar_t));
+  std::memcpy(name.data(), data.data() + start, length);
+  return true;
+}
+
+std::optional<LinkTarget> Unread(std::string& reason, const std::string& why) {
+  reason = why;
+  return std::nullopt;
+}
+
+// Where the symbolic link at path leads, read from the link itself (opened, not followed).
+// Nothing, with why in reason, when it is no symbolic link or cannot be read.
+std::optional<LinkTarget> ReadSymbolicLink(const std::wstring& path, std::string& reason) {
+  HANDLE link = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return Unread(reason, SystemReason(GetLastError()));
+  std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  const bool read = DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                    static_cast<DWORD>(data.size()), &got, nullptr);
+  const DWORD error = GetLastError();
+  const std::wstring own = read ? FinalPathOfHandle(link) : L"";
+  const DWORD finalError = GetLastError();
+  CloseHandle(link);
+  if (!read) return Unread(reason, SystemReason(error));
+  if (own.empty()) return Unread(reason, SystemReason(finalError));
+  SymbolicLinkHeader header{};
+  std::memcpy(&header, data.data(), std::min<std::size_t>(got, sizeof header));
+  std::wstring substitute, print;
+  if (got < sizeof header || header.tag != IO_REPARSE_TAG_SYMLINK ||
+      !NameAt(data, got, header.substituteOffset, header.substituteLength, substitute) ||
+      !NameAt(data, got, header.printOffset, header.printLength, print))
+    return Unread(reason, "cannot tell whether it is a link: " + SystemReason(ERROR_FILE_NOT_FOUND));
+  return SymbolicLinkTarget(Narrow(own), Narrow(substitute), Narrow(print),
+                            header.flags & SYMLINK_FLAG_RELATIVE);
+}
+
+// Follows, link by link as the system would, symbolic links whose file is missing, from
+// target (one such link) to the name they finally lead to: the new file is made there and
+// the links stay links. "" or why not.
+std::string FollowDanglingLinks(std::wstring& target, DWORD& attributes) {
+  constexpr int kMaxLinks = 63;  // the system's own limit on reparse points in one name
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    std::string reason;
+    const std::optional<LinkTarget> next = ReadSymbolicLink(target, reason);
+    if (!next) return reason;
+    if (next->path.empty()) return next->refusal;
+    target = Wide(next->path);
+    attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? "" : SystemReason(GetLastError());
+    const std::wstring final = FinalPath(target);
+    if (final.empty() && IsDanglingLink(attributes, GetLastError())) continue;
+    // Made meanwhile: a link to it is followed as any other.
+    if (!final.empty() && final != target && !IsFinalPath(target, final)) {
+      target = LongForm(final);
+      attributes = GetFileAttributesW(target.c_str());
+    }
+    return "";
+  }
+  return SystemReason(ERROR_CANT_RESOLVE_FILENAME);
+}
+
+}  // namespace
+
+std::wstring MissingLinkTargetOf(const std::wstring& path, std::string& reason) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !FinalPath(path).empty() ||
+      !IsDanglingLink(attributes, GetLastError()))
+    return path;
+  std::wstring target = path;
+  reason = FollowDanglingLinks(target, attributes);
+  return reason.empty() ? target : L"";
+}
+
+namespace {
+
 // Whether the existing file target (no folder) may be written: ERROR_SUCCESS, or why not.
 // A device or a pipe is opened here, to be written directly (direct).
 DWORD CheckExisting(const std::wstring& target, DWORD attributes, HANDLE& direct) {
@@ -98,11 +201,14 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
     // A link's target is replaced, never the link: the move into place over a link would
     // take the link's name and, through ReplaceFileW, may delete its target.
     const std::wstring final = FinalPath(target);
-    if (final.empty()) {
-      error_ = "cannot tell whether it is a link: " + SystemReason(GetLastError());
-      return false;
-    }
-    if (final != target && !IsFinalPath(target, final)) {
+    const bool dangling = final.empty() && IsDanglingLink(attributes, GetLastError());
+    if (dangling && !followLink) return Fail(ERROR_CANT_ACCESS_FILE);
+    error_ = dangling        ? FollowDanglingLinks(target, attributes)
+             : final.empty() ? "cannot tell whether it is a link: " + SystemReason(GetLastError())
+                             : "";
+    if (!error_.empty()) return false;
+    targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!dangling && final != target && !IsFinalPath(target, final)) {
       if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
       target = LongForm(final);
       attributes = GetFileAttributesW(target.c_str());

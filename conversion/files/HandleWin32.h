@@ -34,3 +34,8 @@ std::optional<FileVersion> VersionOf(HANDLE file);
 std::wstring FinalPathOfHandle(HANDLE file);
 // The same for path, opened without any access asked (so also a locked file).
 std::wstring FinalPathOf(const std::wstring& path);
+
+// Where a destination path leads when it is a symbolic link (or a chain of them) to a
+// missing file: that file, which the destination makes there ("\\?\" form); path itself
+// otherwise. "" with why in reason when such a link cannot be followed exactly.
+std::wstring MissingLinkTargetOf(const std::wstring& path, std::string& reason);
