@@ -129,6 +129,7 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
       job.destinationDescriptor ? job.destinationDescriptor : DescriptorNamedBy(job.destination);
   if (auto failure = OpenChecked(job, descriptor, source)) return {failure};
   const bool inPlace = InPlace(job, source);
+  if (inPlace) source.KeepDigest();
   StateDecision decision;
   Decided decided;
   if (request) {

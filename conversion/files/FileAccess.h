@@ -74,10 +74,13 @@ class SourceFile {
   // bytes read (0 at the end), or -1 on an error. On Windows a regular file ends at the
   // size it had when it was opened: what another program adds meanwhile is not read.
   std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
-  // Where the file's change time fell within a clock tick of its opening, so that another
-  // program's write a moment later could leave its time stamps as they were, the digest
-  // (ContentDigest.h) of every byte read so far, for DestinationFile::ExpectContent;
-  // nothing otherwise, and on Windows.
+  // Asks for ContentDigest, before the first read of a file that is converted onto itself:
+  // only then is it worth reading every byte a second time.
+  void KeepDigest();
+  // After KeepDigest, where the file's change time fell within a clock tick of its opening,
+  // so that another program's write a moment later could leave its time stamps as they
+  // were, the digest (ContentDigest.h) of every byte read so far, for
+  // DestinationFile::ExpectContent; nothing otherwise, and on Windows.
   std::optional<std::uint64_t> ContentDigest() const { return digest_; }
   void Close();
 

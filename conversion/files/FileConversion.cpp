@@ -35,6 +35,7 @@ ConversionOutcome Convert(const std::string& sourcePath, const std::string& dest
   // be given a buffer or reads short, is not taken in at all.
   SourceFile source;
   if (!source.Open(sourcePath)) return ConversionOutcome::SourceNotOpened;
+  if (destinationPath == sourcePath) source.KeepDigest();
   std::int64_t size = source.Size();
   if (size > kMaxSize) return ConversionOutcome::SourceNotOpened;
   ByteBuffer buffer(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));

@@ -34,9 +34,11 @@ bool ChangedJustNow(const FileVersion& version) {
 
 SourceFile::~SourceFile() { Close(); }
 
-void SourceFile::NoteVersion(const FileVersion& version) {
-  version_ = version;
-  if (ChangedJustNow(version)) digest_ = kDigestStart;
+void SourceFile::NoteVersion(const FileVersion& version) { version_ = version; }
+
+void SourceFile::KeepDigest() {
+  const auto version = Version();
+  if (version && ChangedJustNow(*version)) digest_ = kDigestStart;
 }
 
 bool SourceFile::Open(const std::string& path) {

@@ -120,6 +120,9 @@ std::int64_t SourceFile::Size() {
   return size.QuadPart;
 }
 
+// Windows reads no file a second time: its time stamps are fine enough (100 ns).
+void SourceFile::KeepDigest() {}
+
 std::optional<FileVersion> SourceFile::Version() {
   if (!versionAsked_) {
     version_ = IsOpen(handle_) ? VersionOf(AsHandle(handle_)) : std::nullopt;

@@ -411,7 +411,10 @@ TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
   // ">> log" opened log for appending; the converted bytes go after what it holds, as
   // with "-", instead of replacing the file the descriptor leads to.
   WriteBytes(folder / "s1", TextBytes("abc\n"));
-  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+  // Any spelling that reaches standard output counts, not only the plain ones.
+  for (const std::string name :
+       {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev//stdout", "/dev/./stdout",
+        "/proc/thread-self/fd/1", "/dev/fd/../fd/1", "/proc/self/fd//1"}) {
     SCOPED_TRACE(name);
     WriteBytes(folder / "log", TextBytes("earlier\n"));
     ChildSetup setup;

@@ -307,24 +307,4 @@ TEST_F(EndecodeIdentity, TheRunsOwnOutputInTheTreeIsPassedOver) {
             std::vector<std::string>{kPrefix + P("t/log.txt") + ": the run's own standard output; skipped"});
 }
 
-TEST_F(EndecodeIdentity, EveryNameOfStandardOutputIsWrittenThroughIt) {
-  // ">> log": whatever name reaches standard output, the bytes go after what log holds.
-  WriteBytes(folder / "s1", TextBytes("abc\n"));
-  for (const std::string name : {"/dev/stdout", "/dev//stdout", "/dev/./stdout", "/proc/thread-self/fd/1",
-                                 "/dev/fd/../fd/1", "/proc/self/fd//1"}) {
-    SCOPED_TRACE(name);
-    WriteBytes(folder / "log", TextBytes("earlier\n"));
-    ChildSetup setup;
-    setup.outputPath = P("log");
-    setup.appendOutput = true;
-
-    const ProgramRun run = RunEndecodeWith({"-v", P("s1"), name}, "", setup);
-
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(ReadBytes(folder / "log"), TextBytes("earlier\nzyx\n"));
-    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{P("s1") + " -> " + name})
-        << "-v mixed into the data";
-  }
-}
-
 }  // namespace
