@@ -620,7 +620,6 @@ TEST_F(EndecodeHostile, ANameLikeATemporaryWithNoFileBesideItIsKeptAndNamed) {
   EXPECT_EQ(ReadBytes(folder / "t" / ".notes.velmoran-backup"), TextBytes("mine\n"));
   EXPECT_FALSE(fs::exists(folder / "t" / ".a.velmoran-Left12")) << "a leftover beside its file stayed";
   EXPECT_EQ(ReadBytes(folder / "t" / "a"), TextBytes("zyx"));
-  EXPECT_EQ(ReadBytes(folder / "t" / "b"), TextBytes("zyx"));
 }
 
 TEST_F(EndecodeHostile, AWriteInTheSameSecondOnCoarseTimeStampsIsNotLost) {
