@@ -3,6 +3,7 @@
 // program ends (a kill that cannot be caught leaves it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -48,7 +49,12 @@ void RemoveTemporary();
 // stays ignored.
 void RemoveTemporaryOnSignals();
 
+// How long a temporary file must have gone unwritten before it is taken for a leftover.
+// Its lock alone does not tell: where locks do not reach from one mount to another (a FUSE
+// mount that does not pass them on), a file in use looks unlocked from the other mount.
+inline constexpr std::chrono::seconds kLeftoverAge{10 * 60};
+
 // Removes name in folder (a descriptor) if it is a temporary file that a killed run left
-// behind: one of the tool's pattern that no running converter holds (TemporaryFile.h).
-// Returns whether it was removed.
+// behind: one of the tool's pattern that no running converter holds (TemporaryFile.h) and
+// that nobody has written for kLeftoverAge. Returns whether it was removed.
 bool RemoveLeftover(int folder, const std::string& name);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "FileIdentity.h"
 #include "SystemCalls.h"
@@ -80,6 +81,16 @@ bool LinkOpenFile(int fd, int folder, const char* name) {
   return true;
 }
 
+// Whether the file was last written kLeftoverAge ago or longer. A running converter
+// writes its temporary file from start to end and renames it soon after, so it is never
+// that old; the age is what tells where the lock does not reach (another mount of the
+// files through FUSE). A time ahead of the clock (another machine's) counts as recent.
+bool UnwrittenForLong(const struct stat& info) {
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  return info.st_mtim.tv_sec <= now.tv_sec - kLeftoverAge.count();
+}
+
 }  // namespace
 
 int CreateTemporary(int folder, const std::string& targetName, mode_t mode, mode_t namedMode, bool& unnamed,
@@ -117,9 +128,9 @@ bool RemoveLeftover(int folder, const std::string& name) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  // Unlocked means that no converter holds it. The name is removed only while it still
-  // names the file looked at.
-  const bool leftover = sys.fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+  // Unlocked and long unwritten means that no converter holds it. The name is removed
+  // only while it still names the file looked at.
+  const bool leftover = sys.fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && UnwrittenForLong(opened) &&
                         sys.lock(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK &&
                         sys.fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                         IdentityFromStat(now) == IdentityFromStat(opened);

@@ -2,6 +2,7 @@
 file system's own check."""
 import os
 import subprocess
+import time
 
 from . import filesystems, states, system
 
@@ -67,6 +68,12 @@ class Checker:
         if not leftovers:
             return []
         self.leftover_states += 1
+        # The walk takes only a temporary file unwritten for some minutes for a leftover (a
+        # running conversion's lock may not reach it); the machine comes back from a power
+        # loss later than that.
+        an_hour_ago = time.time() - 3600
+        for path in leftovers:
+            os.utime(os.path.join(self.recorded.root, path), (an_hour_ago, an_hour_ago), follow_symlinks=False)
         folders = sorted({os.path.dirname(path) for path in leftovers})
         result = subprocess.run([self.converter, "--to", "plain", "-i", "-r"] + folders,
                                 cwd=self.recorded.root, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "EnDecode.h"
 #include "RunProgram.h"
@@ -454,8 +455,8 @@ TEST_F(EndecodeCommand, RecursiveOutputStaysInsideTheOutputFolder) {
 TEST_F(EndecodeCommand, RecursiveWalkNeverConvertsATemporaryFileAndRemovesLeftoversWhereItConverts) {
   // What a kill in the middle of a conversion may leave behind is not the user's file: it
   // is never converted, and a run that converts in the folder removes it (no running
-  // converter holds it), saying so with -v. A run that changes nothing there keeps it. A
-  // leftover is one beside its file.
+  // converter holds it, and it was written long ago), saying so with -v. A run that
+  // changes nothing there keeps it. A leftover is one beside its file.
   const std::string leftover = ".a.velmoran-Ab12Cd";
   const auto makeTree = [&] {
     fs::remove_all(folder / "tree");
@@ -464,6 +465,8 @@ TEST_F(EndecodeCommand, RecursiveWalkNeverConvertsATemporaryFileAndRemovesLeftov
     WriteBytes(folder / "tree" / leftover, TextBytes("abc"));
     WriteBytes(folder / "tree" / "sub" / "a", TextBytes("abc"));
     WriteBytes(folder / "tree" / "sub" / leftover, TextBytes("abc"));
+    for (const auto& path : {folder / "tree" / leftover, folder / "tree" / "sub" / leftover})
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
   };
   fs::create_directories(folder / "out");
   struct Case {

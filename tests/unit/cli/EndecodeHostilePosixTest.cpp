@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -407,6 +408,75 @@ TEST_F(EndecodeHostile, ALeftoverHeldByARunningConverterStays) {
   EXPECT_EQ(ReadBytes(folder / "t" / "b"), TextBytes("zyx"));
 }
 
+TEST_F(EndecodeHostile, ATemporaryWrittenLatelyStaysThoughNoLockIsSeen) {
+  // Where a lock does not reach from one mount to another, a running converter's
+  // temporary file looks unlocked: only one unwritten for long is taken for a leftover.
+  fs::create_directories(folder / "t");
+  WriteBytes(folder / "t" / "a", TextBytes("abc"));
+  WriteBytes(folder / "t" / ".a.velmoran-Fresh1", TextBytes("ab"));
+
+  const ProgramRun soon = RunEndecode({"-v", "-i", "-r", P("t")});
+
+  EXPECT_EQ(soon.exitCode, 0) << soon.errors;
+  EXPECT_EQ(ReadBytes(folder / "t" / ".a.velmoran-Fresh1"), TextBytes("ab"));
+  EXPECT_EQ(Lines(soon.output), std::vector<std::string>{P("t/a") + " -> " + P("t/a")});
+  // Nine minutes unwritten is still recent; eleven is long.
+  for (const int minutes : {9, 11}) {
+    SCOPED_TRACE(minutes);
+    fs::last_write_time(folder / "t" / ".a.velmoran-Fresh1",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
+
+    const ProgramRun later = RunEndecode({"-i", "-r", P("t")});
+
+    EXPECT_EQ(later.exitCode, 0) << later.errors;
+    EXPECT_EQ(fs::exists(folder / "t" / ".a.velmoran-Fresh1"), minutes < 10);
+  }
+}
+
+// Mounts the folder from at to through bindfs (FUSE, which does not pass locks on to the
+// folder beneath nor to another mount); false where that cannot be had.
+bool BindfsMount(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  const std::string command = "bindfs '" + Utf8(from) + "' '" + Utf8(to) + "' 2>/dev/null";
+  return access("/dev/fuse", R_OK | W_OK) == 0 && std::system(command.c_str()) == 0;
+}
+
+TEST_F(EndecodeHostile, ARunningConversionThroughFuseKeepsItsTemporaryFromOtherMounts) {
+  // A conversion through a FUSE mount writes a named temporary file whose lock the other
+  // mount and the folder beneath do not see; a walk through either must leave it. The
+  // file reads as binary, so the walks themselves leave it to the running conversion.
+  fs::create_directories(folder / "back" / "d");
+  if (!BindfsMount(folder / "back", folder / "m1")) GTEST_SKIP() << "no bindfs mount to be had";
+  const bool second = BindfsMount(folder / "back", folder / "m2");
+  const Bytes big = RandomBytes(std::size_t{64} << 20, 7);
+  WriteBytes(folder / "back" / "d" / "f", big);
+  std::vector<ProgramRun> walks;
+  bool seen = false;
+  ChildSetup setup;
+  setup.whileRunning = [&](pid_t pid) {
+    for (int tries = 0; tries < 20000 && !seen; ++tries, usleep(500))
+      for (const auto& entry : fs::directory_iterator(folder / "back" / "d"))
+        seen = seen || IsTemporaryName(Utf8(entry.path().filename()));
+    kill(pid, SIGSTOP);
+    for (const char* through : {"back/d", "m2/d"})
+      if (through[0] == 'b' || second)
+        walks.push_back(RunEndecode({"-v", "--to", "plain", "-i", "-r", P(through)}));
+    kill(pid, SIGCONT);
+  };
+
+  const ProgramRun run = RunEndecodeWith({"-i", P("m1/d/f")}, "", setup);
+
+  std::system(("umount '" + P("m1") + "'; umount '" + P("m2") + "' 2>/dev/null").c_str());
+  ASSERT_TRUE(seen) << "no named temporary file through FUSE: the test proves nothing";
+  for (const auto& walk : walks) {
+    EXPECT_EQ(walk.exitCode, 0) << walk.errors;
+    EXPECT_EQ(walk.output.find("leftover"), std::string::npos) << walk.output;
+  }
+  // The walks leave f, which reads as binary, to the running conversion, which finishes.
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadBytes(folder / "back" / "d" / "f"), Mapped(big));
+}
+
 TEST_F(EndecodeHostile, DescriptorsNamedAsPathsAreWrittenThroughAsTheyStand) {
   // ">> log" opened log for appending; the converted bytes go after what it holds, as
   // with "-", instead of replacing the file the descriptor leads to.
@@ -608,6 +678,8 @@ TEST_F(EndecodeHostile, ANameLikeATemporaryWithNoFileBesideItIsKeptAndNamed) {
   WriteBytes(folder / "t" / ".notes.velmoran-backup", TextBytes("mine\n"));
   WriteBytes(folder / "t" / "a", TextBytes("abc"));
   WriteBytes(folder / "t" / ".a.velmoran-Left12", TextBytes("abc"));
+  for (const char* name : {".notes.velmoran-backup", ".a.velmoran-Left12"})
+    fs::last_write_time(folder / "t" / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
   const ProgramRun run = RunEndecode({"-v", "-i", "-r", P("t")});
 

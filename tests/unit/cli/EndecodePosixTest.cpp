@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -280,9 +281,18 @@ TEST_F(EndecodePosix, InterruptInTheMiddleOfARunOfManyBatchesLeavesEachFileWholl
   EXPECT_GT(interrupted, 0) << "no run was interrupted: the test proved nothing";
 }
 
+// The files of the temporary pattern in tree.
+std::vector<fs::path> Temporaries(const fs::path& tree) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(tree))
+    if (entry.path().filename().string().find(".velmoran-") != std::string::npos) found.push_back(entry.path());
+  return found;
+}
+
 TEST_F(EndecodePosix, LeftoversOfKilledRunsAreGoneAfterTheNextRun) {
   // SIGKILL cannot be held off: a kill between a temporary file's name and its rename
-  // leaves the name. The next run that converts in the folder removes it.
+  // leaves the name. A run soon after keeps it (it could be another run's, whose lock does
+  // not reach); a run once it has gone unwritten for long removes it.
   const auto files = MakeTree(folder / "tree", 200, 20'000);
   int killed = 0;
   for (const long microseconds : {3'000L, 10'000L, 25'000L, 40'000L, 70'000L, 120'000L}) {
@@ -293,6 +303,16 @@ TEST_F(EndecodePosix, LeftoversOfKilledRunsAreGoneAfterTheNextRun) {
       kill(pid, SIGKILL);
     };
     if (RunEndecodeWith({"-i", "-r", P("tree")}, "", setup).exitCode == 128 + SIGKILL) ++killed;
+    const auto left = Temporaries(folder / "tree");
+
+    const ProgramRun soon = RunEndecode({"-i", "-r", P("tree")});
+
+    EXPECT_EQ(soon.exitCode, 0) << soon.errors;
+    for (const auto& path : left) {
+      EXPECT_TRUE(fs::exists(path)) << path << " removed while it was recent";
+      // As found by a run an hour later.
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
 
     const ProgramRun again = RunEndecode({"-i", "-r", P("tree")});
 
