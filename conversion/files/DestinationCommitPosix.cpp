@@ -78,7 +78,8 @@ bool DestinationFile::FinishMode() {
 namespace {
 
 // Whether the file name in folder is the file expected and holds bytes of the digest
-// expected: read again, whole.
+// expected: read again, whole, and still the version expected once read (a write while it
+// was read again, to a part read already, changes its time stamps by now).
 bool SameContent(int folder, const std::string& name, const FileVersion& expected, std::uint64_t digest) {
   const int fd = sys.openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -95,6 +96,7 @@ bool SameContent(int folder, const std::string& name, const FileVersion& expecte
     else
       read = DigestBytes(read, buffer.data(), static_cast<std::size_t>(got));
   }
+  same = same && sys.fstat(fd, &info) == 0 && VersionFromStat(info) == expected;
   sys.close(fd);
   return same && read == digest;
 }
