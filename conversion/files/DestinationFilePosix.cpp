@@ -9,50 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "CopyAccess.h"
 #include "FileAccess.h"
+#include "ResolvePath.h"
 #include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
 
 namespace {
-
-constexpr int kMaxLinks = 40;  // as the kernel's own limit on following symbolic links
-
-std::string Folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links from path to the file they finally name, which need not exist.
-bool ResolveLinks(std::string path, std::string& resolved, int& error) {
-  for (int hops = 0; hops < kMaxLinks; ++hops) {
-    struct stat info;
-    if (sys.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
-      resolved = path;
-      return true;
-    }
-    std::string link(PATH_MAX, '\0');
-    const ssize_t length = sys.readlinkat(AT_FDCWD, path.c_str(), link.data(), link.size());
-    if (length < 0) {
-      error = errno;
-      return false;
-    }
-    link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : Folder(path) + "/" + link;
-  }
-  error = ELOOP;
-  return false;
-}
 
 // Opens the existing file name in folder to read its attributes: for reading, or for
 // writing where only that is allowed (the replacement needs it writable anyway). Neither
@@ -109,40 +75,43 @@ bool DestinationFile::OpenDescriptor(std::intptr_t handle) {
   return true;
 }
 
-// Finds the file that path finally names and opens its folder. A destination that is no
-// regular file is opened here to be written directly.
+// Finds the file that path finally names (ResolvePath.h: every link judged on what was
+// opened) and holds its folder open. A destination that is no regular file is opened here
+// to be written directly.
 bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
-  // One lstat tells the common cases, a new file and a plain file; only a link needs more.
-  struct stat info;
-  int found = sys.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW);
-  const bool link = found == 0 && S_ISLNK(info.st_mode);
-  if (link && !followLink) return Fail(ELOOP);
-  if (link) found = sys.fstatat(AT_FDCWD, path.c_str(), &info, 0);
-  if (found != 0 && errno != ENOENT) return Fail(errno);
-  if (found == 0 && S_ISDIR(info.st_mode)) return Fail(EISDIR);
-  if (found == 0 && !S_ISREG(info.st_mode)) {
-    // A device, a pipe or a socket cannot be replaced; it takes the bytes as they come,
-    // through the name given (/dev/null, a named pipe). Without followLink the name was
-    // found by a walk, and a pipe there was swapped in: it must not hold the program up
-    // waiting for a reader.
-    const int fd = sys.openat(AT_FDCWD, path.c_str(),
-                              O_WRONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW | O_NONBLOCK), 0);
-    if (fd < 0) return Fail(errno);
-    handle_ = fd;
-    ownsHandle_ = true;
-    return true;
+  ResolveRule rule;
+  rule.followLast = followLink;
+  rule.lastMayBeMissing = rule.wantFolder = true;
+  ResolvedPath resolved = ResolvePath(AT_FDCWD, path, rule);
+  if (resolved.error != 0) return Fail(resolved.error);
+  const bool found = resolved.file.Get() >= 0;
+  if (found && S_ISDIR(resolved.info.st_mode)) return Fail(EISDIR);
+  if (found && !S_ISREG(resolved.info.st_mode)) return OpenSpecial(path, followLink, &resolved.info);
+  // A link stays; the file it finally names is replaced, or made if it is missing.
+  targetName_ = resolved.name;
+  folder_ = std::move(resolved.folder);
+  return true;
+}
+
+// A device, a pipe or a socket cannot be replaced; it takes the bytes as they come
+// (/dev/null, a named pipe), opened through the same rules as it was found. Should the
+// name lead to another file by now, nothing is written. Without followLink the name was
+// found by a walk, and a pipe there was swapped in: it must not hold the program up
+// waiting for a reader.
+bool DestinationFile::OpenSpecial(const std::string& path, bool followLink, const void* foundInfo) {
+  const auto& found = *static_cast<const struct stat*>(foundInfo);
+  ResolveRule rule;
+  rule.followLast = followLink;
+  rule.openFlags = O_WRONLY | O_NOCTTY | (followLink ? 0 : O_NONBLOCK);
+  ResolvedPath opened = ResolvePath(AT_FDCWD, path, rule);
+  if (opened.error != 0) return Fail(opened.error);
+  if (IdentityFromStat(opened.info) != IdentityFromStat(found)) {
+    error_ = "changed while it was being opened; nothing written";
+    return false;
   }
-  int error = 0;
-  target_ = path;
-  // The link stays; the file it finally names is replaced, or made if it is missing.
-  if (link && !ResolveLinks(path, target_, error)) return Fail(error);
-  targetName_ = BaseName(target_);
-  std::string reason;
-  folder_ = OpenFolder(Folder(target_), reason);
-  if (folder_) return true;
-  Discard();
-  error_ = reason;
-  return false;
+  handle_ = opened.file.Release();
+  ownsHandle_ = true;
+  return true;
 }
 
 // Creates the temporary file for targetName_ in folder_, with what the old file had.

@@ -174,6 +174,7 @@ class DestinationFile {
  private:
   bool Fail(int error);
   bool ResolveTarget(const std::string& path, bool followLink);
+  bool OpenSpecial(const std::string& path, bool followLink, const void* found);  // POSIX: struct stat
   bool CreateReplacement();
   bool KeepAccess(const void* old, const void* made);  // struct stat of each
   bool StillAsRead();

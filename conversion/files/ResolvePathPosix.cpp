@@ -2,7 +2,6 @@
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,7 +115,7 @@ bool Walk::Back() {
 bool Walk::Enter(const std::string& name) {
   int fd = sys.openat(Current(), name.c_str(), O_PATH | kOpened, 0);
   if (fd < 0 && errno == ENOENT && rule_.makeFolders) {
-    if (mkdirat(Current(), name.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
+    if (sys.mkdirat(Current(), name.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
     fd = sys.openat(Current(), name.c_str(), O_PATH | kOpened, 0);
   }
   if (fd < 0) return Fail(errno);
@@ -177,7 +176,7 @@ Walk::Last Walk::Opened(OwnedDescriptor file, const struct stat& info, const std
 // Whether links in the current folder are the kernel's own (/proc).
 bool Walk::KernelFollows() const {
   struct statfs system;
-  return fstatfs(Current(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+  return sys.fstatfs(Current(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
 // Follows the link opened (as O_PATH, not followed) in the current folder: its text goes
@@ -216,7 +215,7 @@ int OpenFolderAtOnce(int start, const std::string& parent, const ResolveRule& ru
   how.flags = (rule.wantFolder ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS | (rule.beneath ? RESOLVE_BENEATH : 0);
   const char* name = parent.empty() ? "." : parent.c_str();
-  const int fd = static_cast<int>(syscall(SYS_openat2, start, name, &how, sizeof how));
+  const int fd = sys.openat2(start, name, &how, sizeof how);
   if (fd < 0 && errno == ENOSYS) openat2Missing = true;
   return fd;
 }

@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
+
+struct open_how;  // <linux/openat2.h>
+struct statfs;    // <sys/statfs.h>
+
 struct SystemCalls {
   // Opening, closing and looking at files; a path is used as openat(AT_FDCWD, ...).
   int (*openat)(int folder, const char* name, int flags, mode_t mode);
@@ -17,6 +22,11 @@ struct SystemCalls {
   int (*fstatat)(int folder, const char* name, struct stat* info, int flags);
   int (*faccessat)(int folder, const char* name, int mode, int flags);
   ssize_t (*readlinkat)(int folder, const char* name, char* buffer, size_t size);
+  // openat2 (Linux 5.6): resolves name under the rules in how; ENOSYS where the kernel has
+  // no such call.
+  int (*openat2)(int folder, const char* name, struct open_how* how, std::size_t size);
+  // The file system a file is on (its type, for the rules of /proc).
+  int (*fstatfs)(int fd, struct statfs* info);
   // Data.
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*write)(int fd, const void* data, size_t count);
@@ -36,6 +46,7 @@ struct SystemCalls {
   // A new descriptor of the same open file, closed on exec (F_DUPFD_CLOEXEC).
   int (*dup)(int fd);
   // Names.
+  int (*mkdirat)(int folder, const char* name, mode_t mode);
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
   int (*unlinkat)(int folder, const char* name, int flags);

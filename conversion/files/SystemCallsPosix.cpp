@@ -1,5 +1,6 @@
 // The real system calls behind SystemCalls.h.
 #include <stdio.h>  // renameat
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -7,7 +8,10 @@
 
 #if defined(__linux__)
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #endif
 
 #include "SystemCalls.h"
@@ -21,6 +25,16 @@ int GetFlags(int fd, int* flags) {
   (void)fd;
   (void)flags;
   errno = ENOTTY;
+  return -1;
+#endif
+}
+
+int Openat2(int folder, const char* name, struct open_how* how, std::size_t size) {
+#if defined(__linux__) && defined(SYS_openat2)
+  return static_cast<int>(syscall(SYS_openat2, folder, name, how, size));
+#else
+  (void)folder, (void)name, (void)how, (void)size;
+  errno = ENOSYS;
   return -1;
 #endif
 }
@@ -64,6 +78,8 @@ const SystemCalls kRealSystemCalls = {
     .fstatat = ::fstatat,
     .faccessat = ::faccessat,
     .readlinkat = ::readlinkat,
+    .openat2 = Openat2,
+    .fstatfs = ::fstatfs,
     .read = ::read,
     .write = ::write,
     .fallocate = Fallocate,
@@ -77,6 +93,7 @@ const SystemCalls kRealSystemCalls = {
     .getFlags = GetFlags,
     .lock = [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
     .dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
+    .mkdirat = ::mkdirat,
     .linkat = ::linkat,
     .renameat = ::renameat,
     .unlinkat = ::unlinkat,

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -217,8 +218,10 @@ void CheckFiles(const Mode& mode, const Tree& tree, const ProgramRun& run) {
 void CheckRerun(const Mode& mode, const Tree& tree) {
   std::vector<std::string> arguments = mode.arguments(tree.Root());
   // In place, the files converted already are left as they are; the walk also takes away
-  // what a failed removal left.
+  // what a failed removal left, once it has gone unwritten for long (as an hour later).
   if (mode.inPlace) arguments = {"--to", "encoded", "-i", "-r", Utf8(tree.folder / "t")};
+  for (const auto& path : tree.Temporaries())
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
   const ProgramRun run = RunEndecode(arguments);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (int i = 0; i < (mode.single ? 1 : 2); ++i)

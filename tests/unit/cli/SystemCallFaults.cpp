@@ -70,6 +70,8 @@ struct Install {
     STAND_IN(fstatat);
     STAND_IN(faccessat);
     STAND_IN(readlinkat);
+    STAND_IN(openat2);
+    STAND_IN(fstatfs);
     STAND_IN(read);
     STAND_IN(write);
     STAND_IN(fallocate);
@@ -83,6 +85,7 @@ struct Install {
     STAND_IN(getFlags);
     STAND_IN(lock);
     STAND_IN(dup);
+    STAND_IN(mkdirat);
     STAND_IN(linkat);
     STAND_IN(renameat);
     STAND_IN(unlinkat);

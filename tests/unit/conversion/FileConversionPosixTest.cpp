@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,7 @@
 
 #include "EnDecode.h"
 #include "FileConversion.h"
+#include "SystemCalls.h"
 #include "TestFiles.h"
 
 // Every call of umask in this program comes through here, counted: reading the umask by
@@ -150,6 +152,28 @@ TEST_F(FileConversionPosix, SymbolicLinkDestinationReplacesItsTarget) {
   EXPECT_EQ(EnDecodeFile(folder / "in", folder / "link"), ConversionOutcome::Succeeded);
   EXPECT_TRUE(fs::is_symlink(folder / "link"));
   EXPECT_EQ(ReadBytes(folder / "target"), TextBytes("zyx"));
+}
+
+TEST_F(FileConversionPosix, LinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+  // In a folder that everyone may write to (/tmp), a link owned by somebody else could be
+  // swapped in at any moment: the destination is refused, whether the link leads to a
+  // file or through a folder link, and the file it leads to is left as it was.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the links to another user";
+  fs::create_directories(folder / "shared");
+  fs::create_directories(folder / "mine");
+  fs::permissions(folder / "shared", fs::perms::all | fs::perms::sticky_bit);
+  WriteBytes(folder / "in", TextBytes("abc"));
+  WriteBytes(folder / "mine" / "victim", TextBytes("old"));
+  fs::create_symlink(folder / "mine" / "victim", folder / "shared" / "file-link");
+  fs::create_symlink(folder / "mine", folder / "shared" / "folder-link");
+  for (const char* link : {"file-link", "folder-link"})
+    ASSERT_EQ(lchown((folder / "shared" / link).c_str(), 65534, 65534), 0);
+
+  for (const fs::path& destination : {folder / "shared" / "file-link", folder / "shared" / "folder-link" / "victim"}) {
+    SCOPED_TRACE(destination);
+    EXPECT_EQ(EnDecodeFile(folder / "in", destination), ConversionOutcome::DestinationNotOpened);
+    EXPECT_EQ(ReadBytes(folder / "mine" / "victim"), TextBytes("old"));
+  }
 }
 
 TEST_F(FileConversionPosix, DeviceDestinationIsWrittenDirectly) {
@@ -380,6 +404,53 @@ TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedMeanwhileAsItIs) {
   Bytes expected = old;
   for (const char c : std::string("appended")) expected.push_back(static_cast<std::uint8_t>(c));
   EXPECT_EQ(ReadBytes(folder / "f"), expected);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+}
+
+// A stand-in for read (SystemCalls.h) that counts its calls and, at call number editAt,
+// first writes "EDIT" at the start of editPath through a descriptor of its own, as
+// another program would.
+std::atomic<long> readCalls{0};
+long editAt = -1;
+std::string editPath;
+ssize_t ReadThatEdits(int fd, void* buffer, size_t count) {
+  if (++readCalls == editAt) {
+    const int other = open(editPath.c_str(), O_WRONLY);
+    EXPECT_EQ(pwrite(other, "EDIT", 4, 0), 4);
+    close(other);
+  }
+  return kRealSystemCalls.read(fd, buffer, count);
+}
+
+TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
+  // A file changed in the clock tick of its reading is read again just before the rename,
+  // as its time stamps may not tell a change; a write meanwhile to a part read again
+  // already must not slip through either.
+  struct RealCallsAgain {
+    ~RealCallsAgain() { sys = kRealSystemCalls; }
+  } restore;
+  const Bytes old(1 << 20, 'q');
+  const fs::path f = folder / "f";
+  editPath = f.string();
+  WriteBytes(f, old);
+  sys.read = ReadThatEdits;
+  editAt = -1;
+  readCalls = 0;
+  ASSERT_EQ(EnDecodeFile(f, f), ConversionOutcome::Succeeded);
+  // The last calls read the file again, the very last finds its end: the edit comes
+  // before the last piece is read again.
+  const long calls = readCalls;
+  ASSERT_GE(calls, 4) << "the file was not read again";
+  WriteBytes(f, old);
+  readCalls = 0;
+  editAt = calls - 1;
+
+  const ConversionOutcome outcome = EnDecodeFile(f, f);
+
+  EXPECT_EQ(outcome, ConversionOutcome::ShortWrite);
+  Bytes edited = old;
+  std::copy_n("EDIT", 4, edited.begin());
+  EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
 }
 
