@@ -136,11 +136,13 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
     decided = Decide(job, inPlace, source, decision, *request);
     if (decided.failure || decided.untouched) return {decided.failure, decided.untouched};
   }
+  // A file converted onto itself is replaced only while it is still what was read; what
+  // it has is copied from the source's handle, open already.
+  const auto version = inPlace ? source.Version() : std::nullopt;
+  if (version) destination.OldFileOpen(source.Handle(), version->identity);
   if (!OpenDestination(job, descriptor, destination))
     return {Failure{DestinationName(job.destination), destination.Error()}};
-  // A file converted onto itself is replaced only while it is still what was read.
-  if (inPlace)
-    if (const auto version = source.Version()) destination.ExpectUnchanged(*version);
+  if (version) destination.ExpectUnchanged(*version);
   const StreamStart start = request ? decision.Start() : StreamStart{};
   const StreamMode mode = request ? decision.Mode(decided.action) : StreamMode{};
   if (auto failure =

@@ -169,11 +169,14 @@ bool DestinationFile::KeepAccess(const void* oldInfo, const void* madeInfo) {
     }
     modeSettled_ = false;  // a change of owner clears the set-id bits
   }
-  // The old file's attributes are read through a descriptor of it, never through a name.
-  const int from = OpenOld(static_cast<int>(folder_->Get()), targetName_, old);
+  // The old file's attributes are read through a descriptor of it, never through a name:
+  // the one open already where the name still leads to its file, else one opened now.
+  const bool openAlready = oldFile_ != -1 && oldIdentity_ == IdentityFromStat(old);
+  const int from =
+      openAlready ? static_cast<int>(oldFile_) : OpenOld(static_cast<int>(folder_->Get()), targetName_, old);
   if (from < 0) return Fail(errno);
   const int error = CopyAccess(from, fd);
-  sys.close(from);
+  if (!openAlready) sys.close(from);
   return error == 0 || Fail(error);
 }
 

@@ -77,6 +77,8 @@ class SourceFile {
   // Asks for ContentDigest, before the first read of a file that is converted onto itself:
   // only then is it worth reading every byte a second time.
   void KeepDigest();
+  // The open file (a descriptor on POSIX, a HANDLE on Windows), until Close.
+  std::intptr_t Handle() const { return handle_; }
   // After KeepDigest, where the file's change time fell within a clock tick of its opening,
   // so that another program's write a moment later could leave its time stamps as they
   // were, the digest (ContentDigest.h) of every byte read so far, for
@@ -138,6 +140,14 @@ class DestinationFile {
   // With ExpectUnchanged, the file must also still hold the bytes whose digest this is
   // (SourceFile::ContentDigest), read again just before the rename (POSIX).
   void ExpectContent(std::uint64_t digest) { expectedDigest_ = digest; }
+  // The destination's file is open already as handle (the source, when a file is
+  // converted onto itself), and is the file identity: its owner, ACL and attributes are
+  // copied through that handle instead of one opened again, as long as the name still
+  // leads to that file (POSIX). Given before OpenIn; the caller keeps it open until then.
+  void OldFileOpen(std::intptr_t handle, const FileIdentity& identity) {
+    oldFile_ = handle;
+    oldIdentity_ = identity;
+  }
   // Reserves disk space for size bytes ahead of the writes, where the file system can: a
   // full disk is found before anything is written, and the file is laid out in one piece.
   bool Reserve(std::int64_t size);
@@ -196,6 +206,8 @@ class DestinationFile {
   std::string temporary_;               // the temporary file's name, once it has one
   std::string error_;
   std::optional<FileIdentity> newFile_;
+  std::intptr_t oldFile_ = -1;  // OldFileOpen
+  std::optional<FileIdentity> oldIdentity_;
   std::optional<FileVersion> expected_;
   std::optional<std::uint64_t> expectedDigest_;
   bool changed_ = false;
