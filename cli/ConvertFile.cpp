@@ -65,9 +65,11 @@ bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, De
 
 // Whether the job converts a file onto itself, however the two paths spell it ("f" and
 // "./f", ".\\f", a link, another drive letter): the destination is the source's very file.
-// Where the name was resolved once (POSIX), job.inPlace already says so.
+// Where the name was resolved once, into a folder held open (POSIX), job.inPlace already
+// says so, by identity; a path is looked at again only where it was not (Windows).
 bool InPlace(const ConversionJob& job, SourceFile& source) {
   if (job.inPlace) return true;
+  if (job.destinationFolder) return false;
   if (job.source == kStandardStream || job.destination == kStandardStream) return false;
   if (job.source == job.destination) return true;
   const auto version = source.Version();
