@@ -52,11 +52,9 @@ class Engine {
   // The file's state, and whether a plain file is UTF-8 with Hangul in it (which the
   // game, reading code page 949, shows garbled).
   async inspect(file) {
-    const start = await readPooled(file, 0, kDetectBytes);
+    const start = await readBytes(file, 0, kDetectBytes);
     const state = this.stateOf(start);
-    const utf8 = state === 'plain' && isHangulUtf8(start, file.size <= kDetectBytes);
-    readPool.give(start.buffer);
-    return {state, utf8};
+    return {state, utf8: state === 'plain' && isHangulUtf8(start, file.size <= kDetectBytes)};
   }
 
   // The text of the file's first bytes in the plain state (as they are when the state is
@@ -96,62 +94,6 @@ class Engine {
 
 async function readBytes(file, start, end) {
   return new Uint8Array(await file.slice(start, end).arrayBuffer());
-}
-
-// Buffers read into again and again. Each arrayBuffer() leaves its bytes to the garbage
-// collector, which over thousands of files holds tens of MiB of them at a time; a buffer
-// read into through the blob's byte stream is given back and used for the next file.
-class BufferPool {
-  constructor(keptBytes) {
-    this.keptBytes = keptBytes; // at most this much is kept for later
-    this.free = [];
-  }
-
-  take(bytes) {
-    const index = this.free.findIndex((buffer) => buffer.byteLength >= bytes);
-    if (index >= 0) return this.free.splice(index, 1)[0];
-    return new ArrayBuffer(Math.max(bytes, 64 << 10));
-  }
-
-  give(buffer) {
-    if (buffer.detached) return;
-    this.free.push(buffer);
-    let kept = this.free.reduce((sum, each) => sum + each.byteLength, 0);
-    while (kept > this.keptBytes) kept -= this.free.shift().byteLength;
-  }
-}
-
-const readPool = new BufferPool(16 << 20);
-// The streams being read: the browser may otherwise collect one that waits for its data,
-// and its read would never end.
-const openStreams = new Set();
-
-// Bytes start..end of the file in a buffer of readPool, to give back (readPool.give(bytes.buffer))
-// once used. A stream that fails is read again through arrayBuffer(), whose answer (the
-// bytes, or the browser's reason) is the one that counts.
-async function readPooled(file, start, end) {
-  const part = file.slice(start, end);
-  let buffer = readPool.take(part.size + 1); // room for one byte more: the last read sees the end
-  const reading = {part, reader: null};
-  openStreams.add(reading);
-  let length = 0;
-  try {
-    const reader = (reading.reader = part.stream().getReader({mode: 'byob'}));
-    for (;;) {
-      const {value, done} = await reader.read(new Uint8Array(buffer, length));
-      buffer = value.buffer;
-      if (done) break;
-      length += value.byteLength;
-      if (length === buffer.byteLength) throw new Error('the file is longer than it was');
-    }
-  } catch {
-    reading.reader?.cancel().catch(() => {});
-    return readBytes(file, start, end);
-  } finally {
-    openStreams.delete(reading);
-  }
-  if (length !== part.size) return readBytes(file, start, end);
-  return new Uint8Array(buffer, 0, length);
 }
 
 // Whether the bytes (the start of a file, or all of it) are UTF-8 with a Hangul letter.

@@ -58,7 +58,7 @@ async function currentFile(handle) {
 // A piece of the file as it was read (expected); a file changed since, or removed, is left.
 async function readAsRead(expected, at) {
   try {
-    return await readPooled(expected, at, at + kPieceBytes);
+    return await readBytes(expected, at, at + kPieceBytes);
   } catch (error) {
     if (error.name === 'NotReadableError') throw new LeftAsItIs(kChanged);
     if (error.name === 'NotFoundError') throw new LeftAsItIs(kRemoved);
@@ -84,7 +84,6 @@ async function convertOver(engine, handle, expected, {budget, isCancelled}, onBy
     for (let at = 0; at < expected.size; at += kPieceBytes) {
       if (at) ({bytes, release} = await piece(at));
       await writable.write(engine.convertBytes(bytes));
-      readPool.give(bytes.buffer); // written: the browser holds a copy of its own
       release();
       onBytes(bytes.length);
     }
