@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "CopyAccess.h"
 #include "FileAccess.h"
@@ -77,9 +76,11 @@ int OpenOld(int folder, const std::string& name, const struct stat& looked) {
 
 DestinationFile::~DestinationFile() { Discard(); }
 
-bool DestinationFile::Fail(int error) {
+bool DestinationFile::Fail(int error) { return Fail(SystemError(error)); }
+
+bool DestinationFile::Fail(FileError error) {
   Discard();
-  error_ = std::strerror(error);
+  error_ = std::move(error);
   return false;
 }
 
@@ -137,12 +138,9 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   // The link stays; the file it finally names is replaced, or made if it is missing.
   if (link && !ResolveLinks(path, target_, error)) return Fail(error);
   targetName_ = BaseName(target_);
-  std::string reason;
+  FileError reason;
   folder_ = OpenFolder(Folder(target_), reason);
-  if (folder_) return true;
-  Discard();
-  error_ = reason;
-  return false;
+  return folder_ || Fail(reason);
 }
 
 // Creates the temporary file for targetName_ in folder_, with what the old file had.
@@ -160,7 +158,9 @@ bool DestinationFile::CreateReplacement() {
     if (!S_ISREG(info.st_mode)) return Fail(ENXIO);
     if (sys.faccessat(folder, targetName_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
     // The rename would fail, and the temporary name could not be removed.
-    if (folder_->EntriesFixed()) return Fail(EPERM);
+    FileError flags;
+    if (folder_->EntriesFixed(flags)) return Fail(EPERM);
+    if (flags) return Fail(flags);
   }
   // A new file gets 0666 less the umask from the kernel (and the folder's default ACL). A
   // replacement takes the old file's permissions: an unnamed file from the start, as
@@ -192,12 +192,7 @@ bool DestinationFile::KeepAccess(const void* oldInfo, const void* madeInfo) {
   if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
     const uid_t owner = made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1);
     const gid_t group = made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1);
-    if (sys.fchown(fd, owner, group) != 0) {
-      const int error = errno;
-      Discard();
-      error_ = std::string("its owner and group cannot be kept: ") + std::strerror(error);
-      return false;
-    }
+    if (sys.fchown(fd, owner, group) != 0) return Fail({FileReason::OwnerLost, errno});
     modeSettled_ = false;  // a change of owner clears the set-id bits
   }
   // The old file's attributes are read through a descriptor of it, never through a name.
@@ -212,7 +207,7 @@ bool DestinationFile::Reserve(std::int64_t size) {
 #if defined(__linux__)
   if (replacing_ && size > 0 && sys.fallocate(static_cast<int>(handle_), 0, 0, size) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
-    error_ = std::strerror(errno);
+    error_ = SystemError(errno);
     return false;
   }
 #else
@@ -230,7 +225,7 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
     const ssize_t put = sys.write(static_cast<int>(handle_), data + done, ask);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      error_ = std::strerror(put < 0 ? errno : EIO);
+      error_ = SystemError(put < 0 ? errno : EIO);
       return false;
     }
     done += put;
