@@ -19,8 +19,10 @@ bool DestinationFile::FlushData() {
   struct stat info;
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. A stream is handed its bytes as by any filter: whoever opened it decides
-  // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = ownsHandle_ && (replacing_ || (sys.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
+  // whether they must be on disk, and syncing it could flush other writers' data too. A
+  // file that cannot be looked at may be a regular file after all.
+  if (ownsHandle_ && !replacing_ && sys.fstat(fd, &info) != 0) return Fail(errno);
+  const bool regular = ownsHandle_ && (replacing_ || S_ISREG(info.st_mode));
   if (regular && sys.fsync(fd) != 0) return Fail(errno);
   return true;
 }

@@ -33,10 +33,16 @@ std::string BaseName(const std::string& path) {
 }
 
 // Follows symbolic links from path to the file they finally name, which need not exist.
+// A name that cannot be looked at for another reason than its absence is a failure.
 bool ResolveLinks(std::string path, std::string& resolved, int& error) {
   for (int hops = 0; hops < kMaxLinks; ++hops) {
     struct stat info;
-    if (sys.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
+    const bool found = sys.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno != ENOENT) {
+      error = errno;
+      return false;
+    }
+    if (!found || !S_ISLNK(info.st_mode)) {
       resolved = path;
       return true;
     }

@@ -1,9 +1,11 @@
-// What a folder held open says about itself, asked through the table of system calls
-// (SystemCalls.h) with the call failing: a file system that has no such flags or ACLs has
-// none, and any other failure is an error value that refuses the file, never "none".
+// Probes of the file layer made to fail through the table of system calls (SystemCalls.h):
+// a file system that has no such thing (inode flags, ACLs) has none, a name that is not
+// there is missing, and any other failure is an error value that refuses the file, never
+// "none", "not a link" or "not a regular file".
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "FileAccess.h"
 #include "FileErrorOutput.h"
@@ -24,6 +26,26 @@ int FailingGetFlags(int, int*) {
 ssize_t FailingGetXattr(int, const char*, void*, size_t) {
   errno = failWith;
   return -1;
+}
+
+// fstatat and fstat as the system makes them, except call number failAt (from 1), which
+// fails with failWith.
+int calls = 0, failAt = 0;
+
+int FstatatFailingOnce(int folder, const char* name, struct stat* info, int flags) {
+  if (++calls == failAt) {
+    errno = failWith;
+    return -1;
+  }
+  return kRealSystemCalls.fstatat(folder, name, info, flags);
+}
+
+int FstatFailingOnce(int fd, struct stat* info) {
+  if (++calls == failAt) {
+    errno = failWith;
+    return -1;
+  }
+  return kRealSystemCalls.fstat(fd, info);
 }
 
 // Puts the real calls back whatever a test put in.
@@ -86,6 +108,38 @@ TEST(FolderHandlePosix, ADestinationWhoseFolderFlagsCannotBeReadIsLeftAsItWas) {
   EXPECT_EQ(destination.Error(), (FileError{FileReason::FolderFlagsUnknown, EIO})) << destination.Error();
   EXPECT_EQ(ReadBytes(folder / "f"), TextBytes("old"));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+}
+
+TEST(DestinationFilePosix, ALinkInTheWayThatCannotBeLookedAtIsAFailure) {
+  // Open looks at the link (calls 1 and 2), then follows it: the link again (3), and what it
+  // names (4). Either of these failing is no sign that the name is the last one.
+  for (const int call : {3, 4}) {
+    SCOPED_TRACE(call);
+    TempFolder folder;
+    WriteBytes(folder / "target", TextBytes("old"));
+    std::filesystem::create_symlink("target", folder / "link");
+    RealCallsAfter restore;
+    sys.fstatat = FstatatFailingOnce;
+    calls = 0, failAt = call, failWith = EIO;
+    DestinationFile destination;
+    EXPECT_FALSE(destination.Open(Utf8(folder / "link")));
+    EXPECT_EQ(destination.Error(), SystemError(EIO)) << destination.Error();
+    EXPECT_EQ(ReadBytes(folder / "target"), TextBytes("old"));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link", "target"}));
+  }
+}
+
+TEST(DestinationFilePosix, ADeviceThatCannotBeLookedAtBeforeItsFlushIsAFailure) {
+  // A destination that is no regular file is written directly and flushed only if it
+  // is a regular file after all: a look at it that fails cannot tell.
+  DestinationFile destination;
+  ASSERT_TRUE(destination.Open("/dev/null")) << destination.Error();
+  ASSERT_TRUE(destination.Write(reinterpret_cast<const std::uint8_t*>("x"), 1)) << destination.Error();
+  RealCallsAfter restore;
+  sys.fstat = FstatFailingOnce;
+  calls = 0, failAt = 1, failWith = EIO;
+  EXPECT_FALSE(destination.FlushData());
+  EXPECT_EQ(destination.Error(), SystemError(EIO)) << destination.Error();
 }
 
 }  // namespace
