@@ -81,9 +81,9 @@ std::optional<Failure> StreamOutcome(StreamFailure failure, const ConversionJob&
                                      const SourceFile& source, const DestinationFile* destination) {
   switch (failure) {
     case StreamFailure::Source:
-      return Failure{SourceName(job.source), source.Error()};
+      return FileFailure(SourceName(job.source), source.Error());
     case StreamFailure::Destination:
-      return Failure{DestinationName(job.destination), destination->Error()};
+      return FileFailure(DestinationName(job.destination), destination->Error());
     case StreamFailure::Changes:
       return Failure{SourceName(job.source), kCannotTellReason};
     case StreamFailure::None:
@@ -105,7 +105,7 @@ struct Decided {
 Decided Decide(const ConversionJob& job, bool inPlace, SourceFile& source, StateDecision& decision,
                StateRequest& request) {
   const std::string name = SourceName(job.source);
-  if (!decision.Read(source)) return {Failure{name, source.Error()}};
+  if (!decision.Read(source)) return {FileFailure(name, source.Error())};
   const StateAction action = decision.ActionFor(request.target);
   if (action == StateAction::Refuse) return {Failure{name, kCannotTellReason}};
   request.done = StateDecision::Done(action, decision.State(), request.target, inPlace,
@@ -143,7 +143,7 @@ Uncommitted ConvertUncommitted(const ConversionJob& job, DestinationFile& destin
   const auto version = inPlace ? source.Version() : std::nullopt;
   if (version) destination.OldFileOpen(source.Handle(), version->identity);
   if (!OpenDestination(job, descriptor, destination))
-    return {Failure{DestinationName(job.destination), destination.Error()}};
+    return {FileFailure(DestinationName(job.destination), destination.Error())};
   if (version) destination.ExpectUnchanged(*version);
   const StreamStart start = request ? decision.Start() : StreamStart{};
   const StreamMode mode = request ? decision.Mode(decided.action) : StreamMode{};
@@ -163,7 +163,7 @@ std::optional<Failure> ConvertFile(const ConversionJob& job, StateRequest* reque
   DestinationFile destination;
   const Uncommitted converted = ConvertUncommitted(job, destination, request);
   if (converted.failure || converted.untouched) return converted.failure;
-  if (!destination.Commit()) return Failure{DestinationName(job.destination), destination.Error()};
+  if (!destination.Commit()) return FileFailure(DestinationName(job.destination), destination.Error());
   return std::nullopt;
 }
 
@@ -177,9 +177,7 @@ void ConvertFileInBatch(DurableBatch& batch, const ConversionJob& job, StateRequ
   const auto newFile = destination->NewFileIdentity();
   if (newFile && handed) handed(*newFile);
   batch.Add(std::move(destination), bytes, [name, newFile, done](const DurableBatch::Outcome& outcome) {
-    if (outcome.reason.empty()) return done({std::nullopt, true, newFile});
-    const std::string reason =
-        outcome.inPlace ? "in place, but flushing it failed: " + outcome.reason : outcome.reason;
-    done({Failure{name, reason}, outcome.inPlace, newFile});
+    if (!outcome.error) return done({std::nullopt, true, newFile});
+    done({FileFailure(name, outcome.error), outcome.inPlace, newFile});
   });
 }

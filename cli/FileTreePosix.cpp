@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "FileIdentity.h"
@@ -124,7 +123,7 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
           const std::function<void(const Failure&)>& failed) {
   const int fd = static_cast<int>(folder->Get());
   std::vector<Entry> entries;
-  if (!ListEntries(fd, entries)) return failed({path, std::strerror(errno)});
+  if (!ListEntries(fd, entries)) return failed({path, SystemText(errno)});
   for (const auto& [name, listedType] : entries) {
     if (IsTemporaryName(name)) {
       PassTemporary(fd, path, name, entries, rules, failed);
@@ -132,11 +131,11 @@ void Walk(const SharedFolder& folder, const std::string& path, const std::string
     }
     const std::string entryPath = Join(path, name);
     const mode_t type = EntryType(fd, name, listedType);
-    if (type == 0) failed({entryPath, std::strerror(errno)});
+    if (type == 0) failed({entryPath, SystemText(errno)});
     if (type != S_IFDIR && type != S_IFREG) continue;
     struct stat now;
     const int opened = OpenEntry(fd, name, type, rules, now);
-    if (opened == -2) failed({entryPath, std::strerror(errno)});
+    if (opened == -2) failed({entryPath, SystemText(errno)});
     if (opened < 0) continue;
     if (const char* reason = S_ISREG(now.st_mode) ? OwnStreamReason(IdentityFromStat(now)) : nullptr) {
       failed({entryPath, reason});

@@ -30,7 +30,7 @@ bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries, std::st
   HANDLE find =
       FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
-    error = SystemReason(GetLastError());
+    error = SystemText(GetLastError());
     return false;
   }
   do {
@@ -40,7 +40,7 @@ bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries, std::st
   const DWORD last = GetLastError();
   FindClose(find);
   if (last == ERROR_NO_MORE_FILES) return true;
-  error = SystemReason(last);
+  error = SystemText(last);
   return false;
 }
 
@@ -96,13 +96,13 @@ bool IsReachedByItsName(const std::wstring& parent, const std::wstring& path, co
 std::string WhyNotRegular(HANDLE file, const std::wstring& expected, bool exact) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
-    return SystemReason(GetLastError());
+    return SystemText(GetLastError());
   if (GetFileType(file) != FILE_TYPE_DISK || tag.ReparseTag != 0 ||
       (tag.FileAttributes &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)))
     return kNotRegularReason;
   const std::wstring final = FinalPathOfHandle(file);
-  if (final.empty()) return "cannot tell where it leads: " + SystemReason(GetLastError());
+  if (final.empty()) return "cannot tell where it leads: " + SystemText(GetLastError());
   return CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, exact ? FALSE : TRUE) == CSTR_EQUAL
              ? ""
              : "-";
@@ -134,11 +134,11 @@ void FoundEntry(const std::wstring& parent, const std::wstring& path, const std:
                 const std::function<void(const Failure&)>& failed) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failed({Narrow(path), SystemReason(GetLastError())});
+  if (handle == INVALID_HANDLE_VALUE) return failed({Narrow(path), SystemText(GetLastError())});
   const std::string why = WhyNotRegular(handle, Join(parent, name), false);
   const auto version = why.empty() ? VersionOf(handle) : std::nullopt;
   if (!version) {
-    const std::string reason = why.empty() ? SystemReason(GetLastError()) : why;
+    const std::string reason = why.empty() ? SystemText(GetLastError()) : why;
     CloseHandle(handle);
     if (reason != "-") failed({Narrow(path), reason});
     return;
@@ -217,7 +217,7 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Wa
   WalkState state{FinalPathOf(Wide(folder)), {}};
   // Wine cannot give the final path of a folder deeper than about 260 characters.
   if (state.final.empty())
-    return failed({folder, "cannot tell where it leads: " + SystemReason(GetLastError())});
+    return failed({folder, "cannot tell where it leads: " + SystemText(GetLastError())});
   if (const auto identity = IdentityOf(folder)) state.ancestors.push_back(*identity);
   Walk(folder, relative, state, rules, found, failed);
 }

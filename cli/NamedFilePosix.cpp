@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "NamedFile.h"
@@ -33,7 +32,7 @@ std::optional<int> StreamOf(const FileIdentity& identity) {
   return std::nullopt;
 }
 
-Failure SystemFailure(const std::string& path, int error) { return {path, std::strerror(error)}; }
+Failure SystemFailure(const std::string& path, int error) { return FileFailure(path, SystemError(error)); }
 
 OutputTarget Refused(const Failure& failure) {
   OutputTarget target;
@@ -129,7 +128,7 @@ OutputRoot OpenOutputRoot(const std::string& path) {
   root.path = path;
   ResolvedPath resolved = ResolvePath(AT_FDCWD, path, Rule(O_RDONLY | O_DIRECTORY));
   if (resolved.error != 0) {
-    root.error = std::strerror(resolved.error);
+    root.error = SystemText(resolved.error);
     return root;
   }
   root.identity = IdentityFromStat(resolved.info);

@@ -9,10 +9,10 @@ std::optional<Failure> OpenSource(const std::string& path, const OpenedSource& o
     return std::nullopt;
   }
   if (path != kStandardStream) {
-    if (!source.Open(path)) return Failure{path, source.Error()};
+    if (!source.Open(path)) return FileFailure(path, source.Error());
     return std::nullopt;
   }
   if (StandardInputClosed()) return Failure{kStandardStream, "standard input is closed"};
-  if (!source.OpenStandardInput()) return Failure{SourceName(path), source.Error()};
+  if (!source.OpenStandardInput()) return FileFailure(SourceName(path), source.Error());
   return std::nullopt;
 }

@@ -26,17 +26,17 @@ std::optional<Failure> LinkLeadsOut(const std::string& folder, const std::string
   // A device's name leads to the device: the conversion refuses it by the device rule.
   if (!DeviceNameReason(output, false).empty()) return std::nullopt;
   const std::wstring base = FinalPathOf(Wide(folder));
-  if (base.empty()) return Failure{folder, "cannot tell where it leads: " + SystemReason(GetLastError())};
+  if (base.empty()) return Failure{folder, "cannot tell where it leads: " + SystemText(GetLastError())};
   // The output (a link's missing target where the output is such a link, as that is where
   // the file is made), or while it does not exist, the nearest folder above it that does.
-  std::string reason;
+  FileError reason;
   std::wstring existing = MissingLinkTargetOf(Wide(output), reason), final;
-  if (existing.empty()) return Failure{output, reason};
+  if (existing.empty()) return FileFailure(output, reason);
   while ((final = FinalPathOf(existing)).empty()) {
     const DWORD error = GetLastError();
     const auto cut = existing.find_last_of(L"\\/");
     if (!NotThere(error) || cut == std::wstring::npos || cut == 0)
-      return Failure{output, "cannot tell where it leads: " + SystemReason(error)};
+      return Failure{output, "cannot tell where it leads: " + SystemText(error)};
     existing.resize(cut);
   }
   if (!IsBeneath(final, base)) return Failure{output, kLeadsOutReason};

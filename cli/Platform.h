@@ -39,3 +39,7 @@ enum class TextStream { Output, Error };
 // Writes UTF-8 text for the user to standard output or standard error; a Windows
 // console is given it as UTF-16. Returns the system's reason on failure, or "".
 std::string WriteText(TextStream stream, const std::string& text);
+
+// The system's own words for its error number (errno on POSIX, a GetLastError() code on
+// Windows), without a trailing full stop, so that they read well inside a line of ours.
+std::string SystemText(int code);

@@ -61,10 +61,12 @@ std::string WriteText(TextStream stream, const std::string& text) {
   while (done < text.size()) {
     const ssize_t put = write(fd, text.data() + done, text.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return std::strerror(put < 0 ? errno : EIO);
+    if (put <= 0) return SystemText(put < 0 ? errno : EIO);
     done += static_cast<std::size_t>(put);
   }
   return {};
 }
 
 std::string DeviceNameReason(const std::string&, bool) { return {}; }
+
+std::string SystemText(int code) { return std::strerror(code); }

@@ -51,16 +51,30 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return arguments;
 }
 
+std::string SystemText(int code) {
+  const auto error = static_cast<DWORD>(code);
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::wstring text = length ? std::wstring(message, length) : L"error " + std::to_wstring(error);
+  LocalFree(message);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.' || text.back() == L'\t'))
+    text.pop_back();
+  return Narrow(text);
+}
+
 std::string WriteText(TextStream stream, const std::string& text) {
   HANDLE handle = GetStdHandle(stream == TextStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return SystemReason(ERROR_INVALID_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return SystemText(ERROR_INVALID_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     // A console shows UTF-16 whatever its code page; redirected output stays UTF-8.
     const std::wstring wide = Wide(text);
     DWORD written = 0;
     if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-      return SystemReason(GetLastError());
+      return SystemText(static_cast<int>(GetLastError()));
     return {};
   }
   std::size_t done = 0;
@@ -68,7 +82,7 @@ std::string WriteText(TextStream stream, const std::string& text) {
     DWORD put = 0;
     if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &put, nullptr) ||
         put == 0)
-      return SystemReason(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+      return SystemText(static_cast<int>(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT));
     done += put;
   }
   return {};

@@ -3,6 +3,45 @@
 #include "Options.h"
 #include "QuoteName.h"
 
+std::string FileErrorText(const FileError& error) {
+  const auto system = [&] { return SystemText(error.code); };
+  switch (error.reason) {
+    case FileReason::None:
+      return {};
+    case FileReason::System:
+      return system();
+    case FileReason::Changed:
+      return "changed while it was being converted; left as it is";
+    case FileReason::ChangedWhileOpened:
+      return "changed while it was being opened; nothing written";
+    case FileReason::ModeLost:
+      return "its set-user-ID or set-group-ID bit cannot be kept; left as it is";
+    case FileReason::OwnerLost:
+      return "its owner and group cannot be kept: " + system();
+    case FileReason::FlushFailedInPlace:
+      return "in place, but flushing it failed: " + system();
+    case FileReason::FolderFlagsUnknown:
+      return "its folder's flags (append-only, immutable) cannot be read: " + system();
+    case FileReason::SizeUnknown:
+      return "size unknown: not a regular file";
+    case FileReason::IsFolder:
+      return "Is a directory";
+    case FileReason::NotFolder:
+      return "Not a directory";
+    case FileReason::NoStandardInput:
+      return "no standard input";
+    case FileReason::NoStandardOutput:
+      return "no standard output";
+    case FileReason::LinkUnknown:
+      return "cannot tell whether it is a link: " + system();
+    case FileReason::LinkNotPlaceable:
+      return error.detail;
+    case FileReason::FolderHandleUnsupported:
+      return "opening a file inside an open folder is not supported on Windows";
+  }
+  return system();
+}
+
 std::string SourceName(const std::string& source) {
   return source == kStandardStream ? "standard input" : source;
 }

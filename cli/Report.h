@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "FileError.h"
 #include "Platform.h"  // TextStream
 
 // The exit statuses of the program.
@@ -17,6 +18,13 @@ struct Failure {
   std::string path;
   std::string reason;
 };
+
+// The words for why a step of the file layer failed: the only place where the converter
+// puts a FileError into words.
+std::string FileErrorText(const FileError& error);
+inline Failure FileFailure(const std::string& path, const FileError& error) {
+  return {path, FileErrorText(error)};
+}
 
 // Reasons that the Linux and the Windows converter give in the same words.
 // An -o output that a link inside the output folder would take out of it.

@@ -24,7 +24,8 @@ void Check(FoundFile& file, Report& report) {
   if (report.FailIf(OpenSource(file.path, opened, source))) return;
   StateDecision decision;
   TextState state;
-  if (!decision.WholeState(source, state)) return report.Fail({SourceName(file.path), source.Error()});
+  if (!decision.WholeState(source, state))
+    return report.Fail(FileFailure(SourceName(file.path), source.Error()));
   report.Line(QuoteName(SourceName(file.path)) + ": " + TextStateName(state) + "\n");
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "ContentDigest.h"
@@ -15,21 +14,15 @@
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
 
-namespace {
-
-constexpr const char* kChangedReason = "changed while it was being converted; left as it is";
-constexpr const char* kFlushFailedReason = "in place, but flushing it failed: ";
-constexpr const char* kModeLostReason = "its set-user-ID or set-group-ID bit cannot be kept; left as it is";
-
-}  // namespace
-
 bool DestinationFile::FlushData() {
   const int fd = static_cast<int>(handle_);
   struct stat info;
   // Pipes, terminals and devices cannot be synced; a regular file of ours must reach the
   // disk. A stream is handed its bytes as by any filter: whoever opened it decides
-  // whether they must be on disk, and syncing it could flush other writers' data too.
-  const bool regular = ownsHandle_ && (replacing_ || (sys.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)));
+  // whether they must be on disk, and syncing it could flush other writers' data too. A
+  // file that cannot be looked at may be a regular file after all.
+  if (ownsHandle_ && !replacing_ && sys.fstat(fd, &info) != 0) return Fail(errno);
+  const bool regular = ownsHandle_ && (replacing_ || S_ISREG(info.st_mode));
   if (regular && sys.fsync(fd) != 0) return Fail(errno);
   return true;
 }
@@ -54,7 +47,7 @@ bool DestinationFile::PutInPlace(bool syncFolder) {
   const int error = errno;
   Discard();
   if (synced) return true;
-  error_ = std::string(kFlushFailedReason) + std::strerror(error);
+  error_ = {FileReason::FlushFailedInPlace, error};
   return false;
 }
 
@@ -70,35 +63,39 @@ bool DestinationFile::FinishMode() {
   struct stat made;
   if (sys.fstat(fd, &made) != 0) return Fail(errno);
   if ((made.st_mode & 07777) == targetMode_) return true;
-  Discard();
-  error_ = kModeLostReason;
-  return false;
+  return Fail({FileReason::ModeLost});
 }
 
 namespace {
 
 // Whether the file name in folder is the file expected and holds bytes of the digest
-// expected: read again, whole, and still the version expected once read (a write while it
-// was read again, to a part read already, changes its time stamps by now).
-bool SameContent(int folder, const std::string& name, const FileVersion& expected, std::uint64_t digest) {
+// expected, read again whole, and still the version expected once read (a write while it
+// was read again, to a part read already, changes its time stamps by now): 0 when it is,
+// -1 when it is not (gone, a link now, another file or other bytes), or the errno of a
+// step that failed, which tells neither.
+int SameContent(int folder, const std::string& name, const FileVersion& expected, std::uint64_t digest) {
   const int fd = sys.openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? -1 : errno;
   struct stat info;
-  bool same = sys.fstat(fd, &info) == 0 && VersionFromStat(info) == expected;
+  int error = sys.fstat(fd, &info) != 0 ? errno : 0;
+  bool same = error == 0 && VersionFromStat(info) == expected;
   std::vector<std::uint8_t> buffer(same ? 1 << 16 : 0);
   std::uint64_t read = kDigestStart;
-  for (ssize_t got = 1; same && got > 0;) {
+  for (ssize_t got = 1; same && error == 0 && got > 0;) {
     got = sys.read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR)
       got = 1;
     else if (got < 0)
-      same = false;
+      error = errno;
     else
       read = DigestBytes(read, buffer.data(), static_cast<std::size_t>(got));
   }
-  same = same && sys.fstat(fd, &info) == 0 && VersionFromStat(info) == expected;
+  if (same && error == 0) {
+    error = sys.fstat(fd, &info) != 0 ? errno : 0;
+    same = VersionFromStat(info) == expected;
+  }
   sys.close(fd);
-  return same && read == digest;
+  return error != 0 ? error : same && read == digest ? 0 : -1;
 }
 
 }  // namespace
@@ -110,14 +107,16 @@ bool DestinationFile::StillAsRead() {
   if (!expected_) return true;
   const int folder = static_cast<int>(folder_->Get());
   struct stat now;
-  const bool same = sys.fstatat(folder, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_ &&
-                    (!expectedDigest_ || SameContent(folder, targetName_, *expected_, *expectedDigest_));
-  if (same) return true;
-  Discard();
+  const bool found = sys.fstatat(folder, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  // A look that failed tells no change: it is a failure of its own.
+  if (!found && errno != ENOENT) return Fail(errno);
+  const bool same = found && S_ISREG(now.st_mode) && VersionFromStat(now) == *expected_;
+  const int content =
+      same && expectedDigest_ ? SameContent(folder, targetName_, *expected_, *expectedDigest_) : 0;
+  if (content > 0) return Fail(content);
+  if (same && content == 0) return true;
   changed_ = true;
-  error_ = kChangedReason;
-  return false;
+  return Fail({FileReason::Changed});
 }
 
 bool DestinationFile::LinkNewFile() {
@@ -131,7 +130,9 @@ bool DestinationFile::RenameIntoPlace() {
   SignalsHeld held;
   // Asked again just before the name is made, as the flags may have been set since the
   // file was opened: a name that cannot be renamed or removed would stay behind.
-  if (folder_->EntriesFixed()) return Fail(EPERM);
+  FileError flags;
+  if (folder_->EntriesFixed(flags)) return Fail(EPERM);
+  if (flags) return Fail(flags);
   if (unnamed_) {
     if (!NameTemporary(fd, folder, targetName_, temporary_)) return Fail(errno);
     unnamed_ = false;

@@ -73,9 +73,7 @@ bool DestinationFile::StillAsRead() {
   }
   if (now == expected_) return true;
   changed_ = true;
-  error_ = "changed while it was being converted; left as it is";
-  Discard();
-  return false;
+  return Fail({FileReason::Changed});
 }
 
 // Moves the temporary file over the target, keeping its attributes, and brings the move
@@ -97,6 +95,6 @@ bool DestinationFile::RenameIntoPlace() {
   const DWORD error = FlushInPlace(target);
   if (error == ERROR_SUCCESS) return true;
   // The old content is gone already: the reason says so.
-  error_ = "in place, but flushing it failed: " + SystemReason(error);
+  error_ = {FileReason::FlushFailedInPlace, static_cast<int>(error)};
   return false;
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "CopyAccess.h"
 #include "FileAccess.h"
@@ -43,9 +42,11 @@ int OpenOld(int folder, const std::string& name, const struct stat& looked) {
 
 DestinationFile::~DestinationFile() { Discard(); }
 
-bool DestinationFile::Fail(int error) {
+bool DestinationFile::Fail(int error) { return Fail(SystemError(error)); }
+
+bool DestinationFile::Fail(FileError error) {
   Discard();
-  error_ = std::strerror(error);
+  error_ = std::move(error);
   return false;
 }
 
@@ -105,10 +106,7 @@ bool DestinationFile::OpenSpecial(const std::string& path, bool followLink, cons
   rule.openFlags = O_WRONLY | O_NOCTTY | (followLink ? 0 : O_NONBLOCK);
   ResolvedPath opened = ResolvePath(AT_FDCWD, path, rule);
   if (opened.error != 0) return Fail(opened.error);
-  if (IdentityFromStat(opened.info) != IdentityFromStat(found)) {
-    error_ = "changed while it was being opened; nothing written";
-    return false;
-  }
+  if (IdentityFromStat(opened.info) != IdentityFromStat(found)) return Fail(FileReason::ChangedWhileOpened);
   handle_ = opened.file.Release();
   ownsHandle_ = true;
   return true;
@@ -129,7 +127,9 @@ bool DestinationFile::CreateReplacement() {
     if (!S_ISREG(info.st_mode)) return Fail(ENXIO);
     if (sys.faccessat(folder, targetName_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
     // The rename would fail, and the temporary name could not be removed.
-    if (folder_->EntriesFixed()) return Fail(EPERM);
+    FileError flags;
+    if (folder_->EntriesFixed(flags)) return Fail(EPERM);
+    if (flags) return Fail(flags);
   }
   // A new file gets 0666 less the umask from the kernel (and the folder's default ACL). A
   // replacement takes the old file's permissions: an unnamed file from the start, as
@@ -161,12 +161,7 @@ bool DestinationFile::KeepAccess(const void* oldInfo, const void* madeInfo) {
   if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
     const uid_t owner = made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1);
     const gid_t group = made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1);
-    if (sys.fchown(fd, owner, group) != 0) {
-      const int error = errno;
-      Discard();
-      error_ = std::string("its owner and group cannot be kept: ") + std::strerror(error);
-      return false;
-    }
+    if (sys.fchown(fd, owner, group) != 0) return Fail({FileReason::OwnerLost, errno});
     modeSettled_ = false;  // a change of owner clears the set-id bits
   }
   // The old file's attributes are read through a descriptor of it, never through a name:
@@ -184,7 +179,7 @@ bool DestinationFile::Reserve(std::int64_t size) {
 #if defined(__linux__)
   if (replacing_ && size > 0 && sys.fallocate(static_cast<int>(handle_), 0, 0, size) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
-    error_ = std::strerror(errno);
+    error_ = SystemError(errno);
     return false;
   }
 #else
@@ -202,7 +197,7 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
     const ssize_t put = sys.write(static_cast<int>(handle_), data + done, ask);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      error_ = std::strerror(put < 0 ? errno : EIO);
+      error_ = SystemError(put < 0 ? errno : EIO);
       return false;
     }
     done += put;

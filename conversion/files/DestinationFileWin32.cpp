@@ -91,17 +91,19 @@ bool NameAt(const std::vector<BYTE>& data, DWORD got, USHORT offset, USHORT leng
   return true;
 }
 
-std::optional<LinkTarget> Unread(std::string& reason, const std::string& why) {
-  reason = why;
+std::optional<LinkTarget> Unread(FileError& reason, FileError why) {
+  reason = std::move(why);
   return std::nullopt;
 }
 
+FileError SystemFailure(DWORD error) { return SystemError(static_cast<int>(error)); }
+
 // Where the symbolic link at path leads, read from the link itself (opened, not followed).
 // Nothing, with why in reason, when it is no symbolic link or cannot be read.
-std::optional<LinkTarget> ReadSymbolicLink(const std::wstring& path, std::string& reason) {
+std::optional<LinkTarget> ReadSymbolicLink(const std::wstring& path, FileError& reason) {
   HANDLE link = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (link == INVALID_HANDLE_VALUE) return Unread(reason, SystemReason(GetLastError()));
+  if (link == INVALID_HANDLE_VALUE) return Unread(reason, SystemFailure(GetLastError()));
   std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD got = 0;
   const bool read = DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
@@ -110,33 +112,33 @@ std::optional<LinkTarget> ReadSymbolicLink(const std::wstring& path, std::string
   const std::wstring own = read ? FinalPathOfHandle(link) : L"";
   const DWORD finalError = GetLastError();
   CloseHandle(link);
-  if (!read) return Unread(reason, SystemReason(error));
-  if (own.empty()) return Unread(reason, SystemReason(finalError));
+  if (!read) return Unread(reason, SystemFailure(error));
+  if (own.empty()) return Unread(reason, SystemFailure(finalError));
   SymbolicLinkHeader header{};
   std::memcpy(&header, data.data(), std::min<std::size_t>(got, sizeof header));
   std::wstring substitute, print;
   if (got < sizeof header || header.tag != IO_REPARSE_TAG_SYMLINK ||
       !NameAt(data, got, header.substituteOffset, header.substituteLength, substitute) ||
       !NameAt(data, got, header.printOffset, header.printLength, print))
-    return Unread(reason, "cannot tell whether it is a link: " + SystemReason(ERROR_FILE_NOT_FOUND));
+    return Unread(reason, {FileReason::LinkUnknown, ERROR_FILE_NOT_FOUND});
   return SymbolicLinkTarget(Narrow(own), Narrow(substitute), Narrow(print),
                             header.flags & SYMLINK_FLAG_RELATIVE);
 }
 
 // Follows, link by link as the system would, symbolic links whose file is missing, from
 // target (one such link) to the name they finally lead to: the new file is made there and
-// the links stay links. "" or why not.
-std::string FollowDanglingLinks(std::wstring& target, DWORD& attributes) {
+// the links stay links. No error, or why not.
+FileError FollowDanglingLinks(std::wstring& target, DWORD& attributes) {
   constexpr int kMaxLinks = 63;  // the system's own limit on reparse points in one name
   for (int hops = 0; hops < kMaxLinks; ++hops) {
-    std::string reason;
+    FileError reason;
     const std::optional<LinkTarget> next = ReadSymbolicLink(target, reason);
     if (!next) return reason;
-    if (next->path.empty()) return next->refusal;
+    if (next->path.empty()) return {FileReason::LinkNotPlaceable, 0, next->refusal};
     target = Wide(next->path);
     attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-      return GetLastError() == ERROR_FILE_NOT_FOUND ? "" : SystemReason(GetLastError());
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? FileError{} : SystemFailure(GetLastError());
     const std::wstring final = FinalPath(target);
     if (final.empty() && IsDanglingLink(attributes, GetLastError())) continue;
     // Made meanwhile: a link to it is followed as any other.
@@ -144,21 +146,21 @@ std::string FollowDanglingLinks(std::wstring& target, DWORD& attributes) {
       target = LongForm(final);
       attributes = GetFileAttributesW(target.c_str());
     }
-    return "";
+    return {};
   }
-  return SystemReason(ERROR_CANT_RESOLVE_FILENAME);
+  return SystemFailure(ERROR_CANT_RESOLVE_FILENAME);
 }
 
 }  // namespace
 
-std::wstring MissingLinkTargetOf(const std::wstring& path, std::string& reason) {
+std::wstring MissingLinkTargetOf(const std::wstring& path, FileError& reason) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !FinalPath(path).empty() ||
       !IsDanglingLink(attributes, GetLastError()))
     return path;
   std::wstring target = path;
   reason = FollowDanglingLinks(target, attributes);
-  return reason.empty() ? target : L"";
+  return reason ? L"" : target;
 }
 
 namespace {
@@ -204,9 +206,9 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
     const bool dangling = final.empty() && IsDanglingLink(attributes, GetLastError());
     if (dangling && !followLink) return Fail(ERROR_CANT_ACCESS_FILE);
     error_ = dangling        ? FollowDanglingLinks(target, attributes)
-             : final.empty() ? "cannot tell whether it is a link: " + SystemReason(GetLastError())
-                             : "";
-    if (!error_.empty()) return false;
+             : final.empty() ? FileError{FileReason::LinkUnknown, static_cast<int>(GetLastError())}
+                             : FileError{};
+    if (error_) return false;
     targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
     if (!dangling && final != target && !IsFinalPath(target, final)) {
       if (!followLink) return Fail(ERROR_CANT_ACCESS_FILE);
@@ -220,7 +222,7 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;
   if (!targetExisted_) return true;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    error_ = "Is a directory";
+    error_ = {FileReason::IsFolder};
     return false;
   }
   HANDLE direct = INVALID_HANDLE_VALUE;
@@ -257,11 +259,11 @@ bool DestinationFile::CreateReplacement() {
   return true;
 }
 
-bool DestinationFile::OpenIn(const SharedFolder&, const std::string& name) {
+bool DestinationFile::OpenIn(const SharedFolder&, const std::string&) {
   Discard();
   changed_ = false;
   // The Windows walk hands over paths (Open); nothing here opens a file by a folder handle.
-  error_ = name + ": opening a file inside an open folder is not supported on Windows";
+  error_ = {FileReason::FolderHandleUnsupported};
   return false;
 }
 
@@ -281,7 +283,7 @@ bool DestinationFile::OpenStandardOutput() {
   handle_ = FromHandle(GetStdHandle(STD_OUTPUT_HANDLE));
   ownsHandle_ = false;
   if (!IsOpen(handle_)) {
-    error_ = "no standard output";
+    error_ = {FileReason::NoStandardOutput};
     return false;
   }
   return true;
@@ -305,7 +307,7 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
     DWORD put = 0;
     if (!WriteFile(AsHandle(handle_), data + done, ask, &put, nullptr) || put == 0) {
       const DWORD error = GetLastError();
-      error_ = SystemReason(error ? error : ERROR_WRITE_FAULT);
+      error_ = SystemFailure(error ? error : ERROR_WRITE_FAULT);
       return false;
     }
     done += put;
@@ -315,8 +317,10 @@ bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   return true;
 }
 
-bool DestinationFile::Fail(int error) {
-  error_ = SystemReason(static_cast<DWORD>(error));
+bool DestinationFile::Fail(int error) { return Fail(SystemError(error)); }
+
+bool DestinationFile::Fail(FileError error) {
+  error_ = std::move(error);
   Discard();
   return false;
 }

@@ -58,18 +58,18 @@ void DurableBatch::StartFlush() {
 
 void DurableBatch::FinishFlush() {
   if (!flush_.valid()) return;
-  const std::string reason = flush_.get();
-  Flushed(reason, flushing_);
+  const FileError flush = flush_.get();
+  Flushed(flush, flushing_);
 }
 
-void DurableBatch::Flushed(const std::string& reason, std::vector<Entry>& toPlace) {
+void DurableBatch::Flushed(const FileError& flush, std::vector<Entry>& toPlace) {
   // The renames before this flush are on disk with it, or cannot be known to be: they are
   // in place either way.
-  Report(placed_, reason);
-  if (!reason.empty()) {
+  Report(placed_, flush);
+  if (flush) {
     // The new data may not be on disk: nothing of it goes in place.
     for (auto& entry : toPlace) entry.destination->Discard();
-    Report(toPlace, reason);
+    Report(toPlace, flush);
     return;
   }
   {
@@ -77,7 +77,7 @@ void DurableBatch::Flushed(const std::string& reason, std::vector<Entry>& toPlac
     SignalsHeld held;
     for (auto& entry : toPlace) {
       entry.inPlace = entry.destination->PutInPlace(false);
-      if (!entry.inPlace) entry.reason = entry.destination->Error();
+      if (!entry.inPlace) entry.error = entry.destination->Error();
       entry.destination.reset();
     }
   }
@@ -85,13 +85,15 @@ void DurableBatch::Flushed(const std::string& reason, std::vector<Entry>& toPlac
   toPlace.clear();
 }
 
-void DurableBatch::Report(std::vector<Entry>& entries, const std::string& flushReason) {
+void DurableBatch::Report(std::vector<Entry>& entries, const FileError& flush) {
+  // In place, the rename perhaps not on disk: a reason of its own.
+  const FileError unflushed = flush ? FileError{FileReason::FlushFailedInPlace, flush.code} : FileError{};
   std::vector<Entry> reported = std::move(entries);
   entries.clear();
   for (auto& entry : reported) {
     entry.destination.reset();
     // Not in place: its own reason, or the failed flush of its data that kept it out.
-    entry.done({entry.inPlace, entry.inPlace || entry.reason.empty() ? flushReason : entry.reason});
+    entry.done({entry.inPlace, entry.inPlace ? unflushed : entry.error ? entry.error : flush});
   }
 }
 
@@ -100,7 +102,7 @@ void DurableBatch::Complete() {
   if (filling_.size() == 1 && placed_.empty()) {
     Entry& entry = filling_[0];
     entry.inPlace = entry.destination->Commit();
-    if (!entry.inPlace) entry.reason = entry.destination->Error();
+    if (!entry.inPlace) entry.error = entry.destination->Error();
     Report(filling_, {});
     return;
   }

@@ -43,12 +43,13 @@ class DurableBatch {
   static constexpr std::int64_t kMostBytes = std::int64_t{128} << 20;
 
   // The outcome of one destination. inPlace: its new file was renamed into place (and its
-  // data was on disk before that). reason: "" when it is in place and on disk; else why
+  // data was on disk before that). error: none when it is in place and on disk; else why
   // not: with inPlace false the destination keeps its old content, with inPlace true the
-  // flush that was to bring the rename to disk failed, so either name may be on disk.
+  // flush that was to bring the rename to disk failed (FlushFailedInPlace), so either
+  // name may be on disk.
   struct Outcome {
     bool inPlace = false;
-    std::string reason;
+    FileError error;
   };
   // Called once per destination when its outcome is known.
   using Done = std::function<void(const Outcome&)>;
@@ -75,8 +76,8 @@ class DurableBatch {
   struct Entry {
     std::unique_ptr<DestinationFile> destination;
     Done done;
-    std::string reason;  // why it could not be put in place, once that was tried
-    bool inPlace;        // renamed into place
+    FileError error;  // why it could not be put in place, once that was tried
+    bool inPlace;     // renamed into place
   };
   // Tells sync_ the file systems that entries lie on, just before their flush.
   void NoteFileSystems(const std::vector<Entry>& entries);
@@ -86,9 +87,9 @@ class DurableBatch {
   // and the one whose renames it carried is reported.
   void FinishFlush();
   // Handles the outcome of a flush of the data of toPlace and the names of placed_.
-  void Flushed(const std::string& reason, std::vector<Entry>& toPlace);
-  // Calls Done for each entry: its own outcome, else in place with flushReason.
-  static void Report(std::vector<Entry>& entries, const std::string& flushReason);
+  void Flushed(const FileError& flush, std::vector<Entry>& toPlace);
+  // Calls Done for each entry: its own outcome, else the outcome of the flush.
+  static void Report(std::vector<Entry>& entries, const FileError& flush);
 
   std::size_t mostFiles_;  // 0 until the first Add asks the system (RaiseFileLimitForBatch)
   std::int64_t bytes_ = 0;
@@ -96,5 +97,5 @@ class DurableBatch {
   std::vector<Entry> flushing_;           // their data under the flush under way
   std::vector<Entry> placed_;             // renamed; their names under the flush under way (or next)
   std::unique_ptr<FileSystemSync> sync_;  // every file system written to
-  std::future<std::string> flush_;        // the flush under way, on the helper thread
+  std::future<FileError> flush_;          // the flush under way, on the helper thread
 };

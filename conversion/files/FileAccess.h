@@ -1,7 +1,7 @@
 // Raw byte file access for the conversions, one implementation per platform: SourceFile
 // (SourceFile*.cpp), DestinationFile (DestinationFile*.cpp, DestinationCommit*.cpp) and
 // FolderHandle (FolderHandle*.cpp), each *Posix.cpp or *Win32.cpp. Paths are UTF-8. Every
-// failing call leaves the system's reason in Error().
+// failing call leaves why in Error(), a value (FileError.h) that the caller puts in words.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "FileError.h"
 #include "FileIdentity.h"
 #include "WriteBack.h"
 
@@ -26,19 +27,22 @@ class FolderHandle {
 
   std::intptr_t Get() const { return handle_; }
   // Whether the folder forbids renaming or removing its entries (append-only or
-  // immutable), asked of the system each time: the flags may change during a run.
-  bool EntriesFixed() const;
+  // immutable), asked of the system each time: the flags may change during a run. A
+  // file system without such flags fixes nothing; where the flags cannot be read, false
+  // with why in error (FolderFlagsUnknown), which the caller takes as a refusal.
+  bool EntriesFixed(FileError& error) const;
   // Whether the folder has a default ACL, which new files in it inherit; asked each time.
-  // A replacement looks at its own new file instead (CopyAccess.h).
-  bool HasDefaultAcl() const;
+  // A file system without ACLs has none; where it cannot be read, false with why in
+  // error. A replacement looks at its own new file instead (CopyAccess.h).
+  bool HasDefaultAcl(FileError& error) const;
 
  private:
   std::intptr_t handle_;
 };
 using SharedFolder = std::shared_ptr<const FolderHandle>;
 
-// Opens the folder at path for use as a FolderHandle; null with the reason in error.
-SharedFolder OpenFolder(const std::string& path, std::string& error);
+// Opens the folder at path for use as a FolderHandle; null with why in error.
+SharedFolder OpenFolder(const std::string& path, FileError& error);
 
 // Whether destinations are replaced inside a folder held open (DestinationFile::OpenIn):
 // on POSIX; Windows replaces by path.
@@ -86,7 +90,7 @@ class SourceFile {
   std::optional<std::uint64_t> ContentDigest() const { return digest_; }
   void Close();
 
-  const std::string& Error() const { return error_; }
+  const FileError& Error() const { return error_; }
 
  private:
   std::intptr_t handle_ = -1;
@@ -97,7 +101,7 @@ class SourceFile {
   bool versionAsked_ = false;
   void NoteVersion(const FileVersion& version);  // POSIX
   std::optional<std::uint64_t> digest_;
-  std::string error_;
+  FileError error_;
 };
 
 // A destination that is replaced only once all of its new content is on disk: the bytes
@@ -179,10 +183,11 @@ class DestinationFile {
   // Gives up: removes the temporary file and leaves the destination as it was.
   void Discard();
 
-  const std::string& Error() const { return error_; }
+  const FileError& Error() const { return error_; }
 
  private:
-  bool Fail(int error);
+  bool Fail(int error);  // the system's error number
+  bool Fail(FileError error);
   bool ResolveTarget(const std::string& path, bool followLink);
   bool OpenSpecial(const std::string& path, bool followLink, const void* found);  // POSIX: struct stat
   bool CreateReplacement();
@@ -204,7 +209,7 @@ class DestinationFile {
   SharedFolder folder_;                 // POSIX: the target's folder, which the temporary file is in
   bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
   std::string temporary_;               // the temporary file's name, once it has one
-  std::string error_;
+  FileError error_;
   std::optional<FileIdentity> newFile_;
   std::intptr_t oldFile_ = -1;  // OldFileOpen
   std::optional<FileIdentity> oldIdentity_;

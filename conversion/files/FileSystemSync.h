@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
+
+#include "FileError.h"
 
 class FileSystemSync {
  public:
@@ -21,15 +22,15 @@ class FileSystemSync {
   virtual void Add(std::intptr_t handle, std::optional<std::uint64_t> device = std::nullopt);
   // A flush of what has been written so far: every file's data and every name given (a
   // rename) on the file systems noted. The flush is returned to be run, on this thread or
-  // another, while more files are noted; it returns "" or the system's reason why the data
-  // cannot be known to be on disk, such as a file noted since the last flush whose file
-  // system could not be had. This object must outlive it.
-  virtual std::function<std::string()> Flush();
+  // another, while more files are noted; it returns no error, or why the data cannot be
+  // known to be on disk, such as a file noted since the last flush whose file system
+  // could not be had. This object must outlive it.
+  virtual std::function<FileError()> Flush();
 
  private:
   std::vector<std::intptr_t> handles_;  // POSIX: one own descriptor per file system
   std::vector<std::uint64_t> devices_;
-  std::string error_;
+  FileError error_;
 };
 
 // Raises the whole process's limit on open files (RLIMIT_NOFILE) from its soft value to its

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "FileSystemSync.h"
 #include "SystemCalls.h"
@@ -19,7 +18,7 @@ FileSystemSync::~FileSystemSync() {
 void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> knownDevice) {
   struct stat info;
   if (!knownDevice && sys.fstat(static_cast<int>(handle), &info) != 0) {
-    error_ = std::strerror(errno);
+    error_ = SystemError(errno);
     return;
   }
   const auto device = knownDevice ? *knownDevice : static_cast<std::uint64_t>(info.st_dev);
@@ -28,23 +27,23 @@ void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t> know
   // rename, for the second flush.
   const int own = sys.dup(static_cast<int>(handle));
   if (own < 0) {
-    error_ = std::strerror(errno);
+    error_ = SystemError(errno);
     return;
   }
   devices_.push_back(device);
   handles_.push_back(own);
 }
 
-std::function<std::string()> FileSystemSync::Flush() {
+std::function<FileError()> FileSystemSync::Flush() {
   // The descriptors as they are now: they stay open as long as this object, and files
   // noted later are on the same file systems or wait for the next flush. A file whose
   // file system could not be noted fails this flush only.
-  std::string error = std::move(error_);
-  error_.clear();
-  return [handles = handles_, error]() -> std::string {
-    if (!error.empty()) return error;
+  const FileError error = std::move(error_);
+  error_ = {};
+  return [handles = handles_, error]() -> FileError {
+    if (error) return error;
     for (const auto handle : handles)
-      if (sys.syncfs(static_cast<int>(handle)) != 0) return std::strerror(errno);
+      if (sys.syncfs(static_cast<int>(handle)) != 0) return SystemError(errno);
     return {};
   };
 }

@@ -6,20 +6,20 @@
 #include <windows.h>
 
 #include "FileSystemSync.h"
-#include "WindowsText.h"
 
 FileSystemSync::~FileSystemSync() = default;
 
 void FileSystemSync::Add(std::intptr_t handle, std::optional<std::uint64_t>) { handles_.push_back(handle); }
 
-std::function<std::string()> FileSystemSync::Flush() {
+std::function<FileError()> FileSystemSync::Flush() {
   // The files noted since the last flush, still open until their moves, which follow it.
   std::vector<std::intptr_t> handles;
   handles.swap(handles_);
-  return [handles]() -> std::string {
+  return [handles]() -> FileError {
     for (const auto handle : handles) {
       HANDLE file = reinterpret_cast<HANDLE>(handle);
-      if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) return SystemReason(GetLastError());
+      if (GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file))
+        return SystemError(static_cast<int>(GetLastError()));
     }
     return {};
   };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "FileError.h"
 #include "FileIdentity.h"
 
 // The most bytes one ReadFile or WriteFile call is asked for.
@@ -38,4 +39,4 @@ std::wstring FinalPathOf(const std::wstring& path);
 // Where a destination path leads when it is a symbolic link (or a chain of them) to a
 // missing file: that file, which the destination makes there ("\\?\" form); path itself
 // otherwise. "" with why in reason when such a link cannot be followed exactly.
-std::wstring MissingLinkTargetOf(const std::wstring& path, std::string& reason);
+std::wstring MissingLinkTargetOf(const std::wstring& path, FileError& reason);

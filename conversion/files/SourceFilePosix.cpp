@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -45,13 +44,13 @@ bool SourceFile::Open(const std::string& path) {
   Close();
   const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
-    error_ = std::strerror(errno);
+    error_ = SystemError(errno);
     return false;
   }
   struct stat info;
   const int error = sys.fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0) {
-    error_ = std::strerror(error);
+    error_ = SystemError(error);
     sys.close(fd);
     return false;
   }
@@ -92,11 +91,11 @@ std::int64_t SourceFile::Size() {
   if (size_ && *size_ >= 0) return *size_;
   struct stat info;
   if (sys.fstat(static_cast<int>(handle_), &info) != 0) {
-    error_ = std::strerror(errno);
+    error_ = SystemError(errno);
     return -1;
   }
   if (!S_ISREG(info.st_mode)) {
-    error_ = "size unknown: not a regular file";
+    error_ = {FileReason::SizeUnknown};
     return -1;
   }
   return info.st_size;
@@ -109,7 +108,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
     const ssize_t got = sys.read(static_cast<int>(handle_), buffer + done, ask);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      error_ = std::strerror(errno);
+      error_ = SystemError(errno);
       return -1;
     }
     if (got == 0) break;

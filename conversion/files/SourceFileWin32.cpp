@@ -68,14 +68,14 @@ bool SourceFile::Open(const std::string& path) {
   const std::wstring name = Wide(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error_ = "Is a directory";
+    error_ = {FileReason::IsFolder};
     return false;
   }
   HANDLE file =
       CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (name.empty() || file == INVALID_HANDLE_VALUE) {
-    error_ = SystemReason(name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError());
+    error_ = SystemError(static_cast<int>(name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError()));
     return false;
   }
   handle_ = FromHandle(file);
@@ -101,7 +101,7 @@ bool SourceFile::OpenStandardInput() {
   handle_ = FromHandle(GetStdHandle(STD_INPUT_HANDLE));
   ownsHandle_ = false;
   if (!IsOpen(handle_)) {
-    error_ = "no standard input";
+    error_ = {FileReason::NoStandardInput};
     return false;
   }
   return true;
@@ -110,11 +110,11 @@ bool SourceFile::OpenStandardInput() {
 std::int64_t SourceFile::Size() {
   LARGE_INTEGER size;
   if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) {
-    error_ = "size unknown: not a regular file";
+    error_ = {FileReason::SizeUnknown};
     return -1;
   }
   if (!GetFileSizeEx(AsHandle(handle_), &size)) {
-    error_ = SystemReason(GetLastError());
+    error_ = SystemError(static_cast<int>(GetLastError()));
     return -1;
   }
   return size.QuadPart;
@@ -141,7 +141,7 @@ std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
     if (!ReadFile(AsHandle(handle_), buffer + done, ask, &got, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE) break;  // the writing end closed: end of data
-      error_ = SystemReason(error);
+      error_ = SystemError(static_cast<int>(error));
       return -1;
     }
     if (got == 0) break;

@@ -1,6 +1,5 @@
-// Windows only: the program's UTF-8 strings to and from the UTF-16 of the wide API, and
-// the system's text for an error code. Shared by the Win32 file access, the console
-// program and the Windows tests.
+// Windows only: the program's UTF-8 strings to and from the UTF-16 of the wide API. Shared
+// by the Win32 file access, the console program and the Windows tests.
 #pragma once
 
 #include <windows.h>
@@ -24,19 +23,4 @@ inline std::string Narrow(std::wstring_view wide) {
   std::string text(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
   return text;
-}
-
-// The system's message for an error code, without the trailing full stop and line end, so
-// that it reads well inside a line of our own.
-inline std::string SystemReason(DWORD error) {
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::wstring text = length ? std::wstring(message, length) : L"error " + std::to_wstring(error);
-  LocalFree(message);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                           text.back() == L'.' || text.back() == L'\t'))
-    text.pop_back();
-  return Narrow(text);
 }

@@ -9,7 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "FileError.h"
 
 class WriteBack {
  public:
@@ -21,9 +22,9 @@ class WriteBack {
   std::int64_t PieceEnd() const { return (written_ / kPiece + 1) * kPiece; }
 
   // Tells that the file behind handle (a file descriptor, or a HANDLE on Windows) now has
-  // its first written bytes written. Returns false with the system's reason in error when
-  // sending a piece to disk fails: that failure would not be seen again by the final flush.
-  bool Advance(std::intptr_t handle, std::int64_t written, std::string& error);
+  // its first written bytes written. Returns false with why in error when sending a piece
+  // to disk fails: that failure would not be seen again by the final flush.
+  bool Advance(std::intptr_t handle, std::int64_t written, FileError& error);
 
  private:
   std::int64_t written_ = 0;

@@ -4,18 +4,17 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "SystemCalls.h"
 #include "WriteBack.h"
 
-bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string& error) {
+bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, FileError& error) {
 #if defined(__linux__)
   const int fd = static_cast<int>(handle);
   // Each piece completed by this write: send it, then finish the one two back.
   for (std::int64_t piece = written_ / kPiece; piece < written / kPiece; ++piece) {
     if (sys.syncFileRange(fd, piece * kPiece, kPiece, SYNC_FILE_RANGE_WRITE) != 0) {
-      error = std::strerror(errno);
+      error = SystemError(errno);
       return false;
     }
     if (piece < 2) continue;
@@ -24,7 +23,7 @@ bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string&
     if (sys.syncFileRange(fd, old, kPiece,
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
         0) {
-      error = std::strerror(errno);
+      error = SystemError(errno);
       return false;
     }
     posix_fadvise(fd, old, kPiece, POSIX_FADV_DONTNEED);

@@ -3,12 +3,11 @@
 // the pieces already flushed cost FlushFileBuffers nothing.
 #include <windows.h>
 
-#include "WindowsText.h"
 #include "WriteBack.h"
 
-bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, std::string& error) {
+bool WriteBack::Advance(std::intptr_t handle, std::int64_t written, FileError& error) {
   if (written / kPiece > written_ / kPiece && !FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) {
-    error = SystemReason(GetLastError());
+    error = SystemError(static_cast<int>(GetLastError()));
     return false;
   }
   written_ = written;

@@ -82,6 +82,16 @@ const Mode kModes[] = {
      true, false, false, true},
 };
 
+// One file converted onto itself: every check before its rename is made for it.
+const Mode kOneFileInPlace{"in-place, one file",
+                           [](const std::string& r) {
+                             return std::vector<std::string>{"-i", r + "/t/a"};
+                           },
+                           true,
+                           true,
+                           false,
+                           false};
+
 // Plain text, long enough for --to to tell its state.
 const Bytes kOld[] = {
     TextBytes("Once upon a time there was a small village by the river, and the people there liked to tell "
@@ -271,6 +281,48 @@ TEST(EndecodeFaultSweep, AFailedFlushOfTheFolderAfterARenameIsTold) {
             std::vector<std::string>{std::string(kPrefix) + Utf8(tree.folder / "out/a") +
                                      ": in place, but flushing it failed: Input/output error"});
   EXPECT_EQ(ReadBytes(tree.folder / "out/a"), Mapped(kOld[0]));
+}
+
+TEST(EndecodeFaultSweep, AFolderWhoseFlagsCannotBeReadRefusesTheFileWithTheReason) {
+  // The folder's append-only and immutable flags are asked as the replacement is made
+  // (call 1) and again just before the rename (call 2): either failing leaves the file as
+  // it was, with the reason, rather than taking the flags for unset.
+  const Mode& mode = kOneFileInPlace;
+  for (const std::string fault : {"getFlags:1", "getFlags:2"}) {
+    SCOPED_TRACE(fault);
+    Tree tree;
+
+    const ProgramRun run = RunFaulty(mode, tree, fault, "");
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{std::string(kPrefix) + Utf8(tree.folder / "t/a") +
+                                       ": its folder's flags (append-only, immutable) cannot be read: "
+                                       "Input/output error"});
+    EXPECT_EQ(ReadBytes(tree.folder / "t/a"), kOld[0]);
+    EXPECT_EQ(tree.Temporaries(), std::vector<std::string>{}) << "left behind";
+  }
+}
+
+TEST(EndecodeFaultSweep, AFailedLookAtTheFileJustBeforeItsRenameIsToldAsItselfNotAsAChange) {
+  // Just before the rename the file is looked at (fstatat) and, as it was written a moment
+  // ago, read again (openat, fstat, read): the last call of each kind is one of these.
+  // Its failure tells nothing about a change, and is reported as what it is.
+  const auto counts = CountCalls(kOneFileInPlace);
+  for (const std::string call : {"fstatat", "openat", "read"}) {
+    ASSERT_GE(counts.count(call), 1u) << call;
+    const std::string fault = call + ":" + std::to_string(counts.at(call));
+    SCOPED_TRACE(fault);
+    Tree tree;
+
+    const ProgramRun run = RunFaulty(kOneFileInPlace, tree, fault, "");
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{std::string(kPrefix) + Utf8(tree.folder / "t/a") +
+                                                          ": Input/output error"});
+    EXPECT_EQ(ReadBytes(tree.folder / "t/a"), kOld[0]);
+    EXPECT_EQ(tree.Temporaries(), std::vector<std::string>{}) << "left behind";
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
 #include "DurableBatch.h"
+#include "FileErrorOutput.h"
 #include "TestFiles.h"
 
 namespace {
@@ -19,6 +21,16 @@ constexpr bool kTemporariesNamed = true;
 constexpr bool kTemporariesNamed = false;
 #endif
 
+// An outcome's error as the tests below write it: "" for none; the system's error number,
+// after "in place, unflushed " where the rename stands but its flush failed.
+std::string Told(const FileError& error) {
+  if (!error) return "";
+  if (error.reason == FileReason::FlushFailedInPlace)
+    return "in place, unflushed " + std::to_string(error.code);
+  if (error.reason == FileReason::System) return std::to_string(error.code);
+  return "reason " + std::to_string(static_cast<int>(error.reason));
+}
+
 class DurableBatchTest : public testing::Test {
  protected:
   // Writes content into a new destination for path and hands it to batch.
@@ -29,7 +41,7 @@ class DurableBatchTest : public testing::Test {
     ASSERT_TRUE(destination->Write(bytes.data(), static_cast<std::int64_t>(bytes.size())));
     batch.Add(std::move(destination), static_cast<std::int64_t>(bytes.size()),
               [this, name](const DurableBatch::Outcome& outcome) {
-                done.push_back(name + ":" + outcome.reason);
+                done.push_back(name + ":" + Told(outcome.error));
                 if (outcome.inPlace) inPlace.push_back(name);
               });
   }
@@ -51,10 +63,10 @@ class DurableBatchTest : public testing::Test {
 class FailingSync : public FileSystemSync {
  public:
   explicit FailingSync(std::vector<int> failing) : failing_(std::move(failing)) {}
-  std::function<std::string()> Flush() override {
+  std::function<FileError()> Flush() override {
     auto real = FileSystemSync::Flush();
     const bool fails = std::find(failing_.begin(), failing_.end(), ++count_) != failing_.end();
-    return [real, fails] { return fails ? std::string("Input/output error") : real(); };
+    return [real, fails] { return fails ? SystemError(EIO) : real(); };
   }
 
  private:
@@ -165,8 +177,9 @@ TEST_F(DurableBatchTest, AFailedFlushOfDataKeepsItsBatchOutAndOneOfNamesSaysTheF
   Add(batch, "d", "new d");
   batch.Complete();
 
-  EXPECT_EQ(done, (std::vector<std::string>{"a:Input/output error", "b:Input/output error",
-                                            "c:Input/output error", "d:Input/output error"}));
+  const std::string unflushed = "in place, unflushed " + std::to_string(EIO), failed = std::to_string(EIO);
+  EXPECT_EQ(done,
+            (std::vector<std::string>{"a:" + unflushed, "b:" + unflushed, "c:" + failed, "d:" + failed}));
   EXPECT_EQ(inPlace, (std::vector<std::string>{"a", "b"})) << "renamed files were told as unchanged";
   EXPECT_EQ(ReadBytes(folder / "a"), TextBytes("new a"));
   EXPECT_EQ(ReadBytes(folder / "c"), TextBytes("old c")) << "renamed though its data may not be on disk";

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "FileAccess.h"
+#include "FileErrorOutput.h"
 #include "TestFiles.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(FileVersionWin32, AdoptKeepsTheVersionItIsGiven) {
 struct InPlaceRun {
   bool committed = false;
   bool changed = false;
-  std::string error;
+  FileError error;
 };
 InPlaceRun ConvertOntoItself(const fs::path& path, const std::function<void(const fs::path&)>& change) {
   SourceFile source;
@@ -178,7 +179,7 @@ TEST(LostUpdateWin32, DestinationChangedAfterTheReadIsLeftAsItIs) {
 
     EXPECT_FALSE(run.committed);
     EXPECT_TRUE(run.changed);
-    EXPECT_EQ(run.error, "changed while it was being converted; left as it is");
+    EXPECT_EQ(run.error, FileError{FileReason::Changed}) << run.error;
     if (left) {
       EXPECT_EQ(ReadBytes(folder / "f"), *left);
       EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"}) << "a temporary file was left";
@@ -257,17 +258,17 @@ TEST(DestinationFileWin32, AHandleNotOursIsWrittenWhereItStands) {
 TEST(DestinationFileWin32, AClosedHandleIsRefused) {
   DestinationFile destination;
   EXPECT_FALSE(destination.OpenDescriptor(-1));
-  EXPECT_FALSE(destination.Error().empty());
+  EXPECT_EQ(destination.Error(), SystemError(ERROR_INVALID_HANDLE)) << destination.Error();
 }
 
 TEST(DestinationFileWin32, OpeningInsideAFolderHandleIsRefusedWithAReason) {
   TempFolder folder;
-  std::string error;
+  FileError error;
   const SharedFolder open = OpenFolder(Utf8(folder.Path()), error);
   ASSERT_TRUE(open) << error;
   DestinationFile destination;
   EXPECT_FALSE(destination.OpenIn(open, "f"));
-  EXPECT_NE(destination.Error().find("not supported on Windows"), std::string::npos) << destination.Error();
+  EXPECT_EQ(destination.Error(), FileError{FileReason::FolderHandleUnsupported}) << destination.Error();
   EXPECT_EQ(folder.Names(), std::vector<std::string>{});
 }
 
@@ -287,20 +288,21 @@ TEST(FolderHandleWin32, OnlyAFolderOpens) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    std::string error;
+    FileError error;
     const SharedFolder open = OpenFolder(Utf8(test.path), error);
     EXPECT_EQ(open != nullptr, test.opens);
-    EXPECT_EQ(error.empty(), test.opens) << error;
+    EXPECT_EQ(!error, test.opens) << error;
     if (open) {
-      EXPECT_FALSE(open->EntriesFixed());
-      EXPECT_FALSE(open->HasDefaultAcl());
+      EXPECT_FALSE(open->EntriesFixed(error));
+      EXPECT_FALSE(open->HasDefaultAcl(error));
+      EXPECT_FALSE(error) << error;
     }
   }
 }
 
 TEST(FolderHandleWin32, TheLastHolderClosesIt) {
   TempFolder folder;
-  std::string error;
+  FileError error;
   SharedFolder first = OpenFolder(Utf8(folder.Path()), error);
   ASSERT_TRUE(first) << error;
   HANDLE handle = reinterpret_cast<HANDLE>(first->Get());
