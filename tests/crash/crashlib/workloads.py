@@ -7,6 +7,9 @@ from .expect import convert
 # Crash states per run, as (flush points, of which also torn): fewer where each image
 # holds 3,000 files to read.
 HEAVY, LIGHT, WRITER = (6, 2), (12, 4), (16, 3)
+# SRC DST: its files are few, and a single file's one flush is checked at every flush
+# point of a quiet run (about 50).
+SINGLE = (48, 16)
 
 WRITER_MODES = ["in-place-without-fsync", "rename-without-fsync", "rename-before-fsync",
                 "verbose-before-fsync", "correct"]
@@ -74,7 +77,7 @@ def source_to_destination(tools):
                                               "pair%d/destination.dat" % number], marks=tools.marks)
             _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
         _compare_flushes(tools, recorded, expectation, "pair%d" % (len(sizes) - 1))
-    return Workload("SRC DST", fill, act, LIGHT)
+    return Workload("SRC DST", fill, act, SINGLE)
 
 
 def _compare_flushes(tools, recorded, expectation, pair):
