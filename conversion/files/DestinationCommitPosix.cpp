@@ -10,6 +10,7 @@
 #include "ContentDigest.h"
 #include "FileAccess.h"
 #include "FileIdentity.h"
+#include "OrderedLog.h"
 #include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryFile.h"
@@ -25,6 +26,26 @@ bool DestinationFile::FlushData() {
   const bool regular = ownsHandle_ && (replacing_ || S_ISREG(info.st_mode));
   if (regular && sys.fsync(fd) != 0) return Fail(errno);
   return true;
+}
+
+// A file by itself. Two flushes in general: the data, then the folder after the rename,
+// since a file system may bring the rename to disk before the data it names. Where the
+// file system keeps one ordered log (OrderedLog.h), one is enough: the data is written
+// out and waited for first, without a flush (sync_file_range, which also reports a
+// failed write), so that its blocks and size are logged before the rename; the folder's
+// flush then commits the log up to the rename, with everything logged before it, and the
+// disk's cache flush of that commit takes the data written before it. A power loss
+// before the commit leaves the old file; the power-loss tests replay both orders.
+bool DestinationFile::Commit() {
+#if defined(__linux__)
+  if (replacing_ && HasOrderedLog(static_cast<int>(folder_->Get()))) {
+    constexpr unsigned kWriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sys.syncFileRange(static_cast<int>(handle_), 0, 0, kWriteAndWait) != 0) return Fail(errno);
+    return PutInPlace(true);
+  }
+#endif
+  return FlushData() && PutInPlace(true);
 }
 
 bool DestinationFile::PutInPlace(bool syncFolder) {

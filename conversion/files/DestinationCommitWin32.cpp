@@ -36,6 +36,8 @@ bool DestinationFile::FlushData() {
   return true;
 }
 
+bool DestinationFile::Commit() { return FlushData() && PutInPlace(true); }
+
 // syncFolder is not needed here: every move into place writes through by itself
 // (FlushInPlace), since Windows has no flush of a folder or volume for the caller to do.
 bool DestinationFile::PutInPlace(bool) {

@@ -188,12 +188,18 @@ bool DestinationFile::Reserve(std::int64_t size) {
   return true;
 }
 
+// The most one write hands the system. The system copies a write into its cache in one go,
+// and a 2 MiB write there cost five times the system time of the same bytes in 256 KiB
+// writes (measured on Linux 6.18, ext4: 530 ms against 90 ms for 256 MiB, nearly all of
+// it in that copy), while reads still fill the whole 2 MiB piece (StreamConversion.h).
+constexpr std::int64_t kMostPerWrite = std::int64_t{256} << 10;
+
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     // A temporary file is written up to each piece's end, then the piece goes to disk.
-    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : std::int64_t{1} << 30;
-    const std::size_t ask = static_cast<std::size_t>(std::min(count - done, room));
+    const std::int64_t room = replacing_ ? writeBack_.PieceEnd() - written_ : kMostPerWrite;
+    const std::size_t ask = static_cast<std::size_t>(std::min({count - done, room, kMostPerWrite}));
     const ssize_t put = sys.write(static_cast<int>(handle_), data + done, ask);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {

@@ -165,8 +165,10 @@ class DestinationFile {
   // system). The data must be on disk already. False if any step fails, in which case the
   // destination is as it was before Open.
   bool PutInPlace(bool syncFolder = true);
-  // FlushData, then PutInPlace.
-  bool Commit() { return FlushData() && PutInPlace(true); }
+  // FlushData, then PutInPlace: a file put in place by itself, on disk when this returns.
+  // On POSIX, where the file system keeps one ordered log (OrderedLog.h), the data is
+  // written out without a flush and the folder's flush after the rename is the only one.
+  bool Commit();
   // Whether the temporary file has a name, which a kill would leave behind.
   bool TemporaryNamed() const { return !temporary_.empty(); }
   // The identity the new file keeps once it is in place, where Open learnt it on the way

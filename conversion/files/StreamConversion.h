@@ -10,7 +10,9 @@
 
 // The size of one chunk: one 2 MiB huge page (see ByteBuffer), into which the system
 // copies a cached file about twice as fast as into ordinary 4 KiB pages; memory stays a
-// few MiB.
+// few MiB. Measured against pieces of 64 KiB to 1 MiB, which stay in the L2 cache, a
+// stream from a file costs least system time in 2 MiB reads (a file to /dev/null, 1 GiB:
+// 212 ms against 224-280 ms); the writes are smaller (DestinationFile::Write).
 inline constexpr std::int32_t kStreamChunk = 1 << 21;
 
 // The piece a source of sourceSize bytes (-1: unknown) is read in: a whole chunk for a

@@ -31,6 +31,7 @@ class Expectation:
         self.files, self.folders, self.ignored, self.stamps = {}, set(), set(), []
         self.notes = []  # what the run did, for the report
         self.marks = set()  # barriers after which a temporary name may stand
+        self.quiet = False  # no other program flushes during the run (no fsync noise)
 
     def add_folder(self, path):
         while path and path not in self.folders:

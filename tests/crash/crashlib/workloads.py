@@ -7,6 +7,9 @@ from .expect import convert
 # Crash states per run, as (flush points, of which also torn): fewer where each image
 # holds 3,000 files to read.
 HEAVY, LIGHT, WRITER = (6, 2), (12, 4), (16, 3)
+# SRC DST: its files are few, and a single file's one flush is checked at every flush
+# point of a quiet run (about 50).
+SINGLE = (48, 16)
 
 WRITER_MODES = ["in-place-without-fsync", "rename-without-fsync", "rename-before-fsync",
                 "verbose-before-fsync", "correct"]
@@ -51,22 +54,62 @@ def tree_into_folder(tools, small=3000, large=3):
 
 
 def source_to_destination(tools):
-    sizes = [(5000, 70000), (300 << 10, 4096), (3 << 20, 1 << 20)]  # (source, old destination)
+    # (source, old destination; None: none yet), the last a 4 KiB file over one of 4 KiB
+    sizes = [(5000, 70000), (300 << 10, 4096), (3 << 20, 1 << 20), (20000, None), (4096, 4096)]
 
     def fill(root, expectation, rng):
         for number, (size, old_size) in enumerate(sizes):
-            source, old = content.data(rng, size), content.data(rng, old_size)
+            source = content.data(rng, size)
             content.write(root, "pair%d/source.dat" % number, source)
-            content.write(root, "pair%d/destination.dat" % number, old)
             expectation.fixed("pair%d/source.dat" % number, source)
+            if old_size is None:
+                expectation.output("pair%d/destination.dat" % number, convert(source))
+                continue
+            old = content.data(rng, old_size)
+            content.write(root, "pair%d/destination.dat" % number, old)
             expectation.convert("pair%d/destination.dat" % number, old, convert(source))
+        os.makedirs(os.path.join(root, "flushes"))
+        expectation.ignore("flushes")
 
     def act(recorded, expectation, rng):
         for number in range(len(sizes)):
             _, lines = stamped.run(recorded, [tools.converter, "-v", "pair%d/source.dat" % number,
                                               "pair%d/destination.dat" % number], marks=tools.marks)
             _expect_all_named(expectation, stamped.named_on_disk(lines), 1)
-    return Workload("SRC DST", fill, act, LIGHT)
+        _compare_flushes(tools, recorded, expectation, "pair%d" % (len(sizes) - 1))
+    return Workload("SRC DST", fill, act, SINGLE)
+
+
+def _compare_flushes(tools, recorded, expectation, pair):
+    """A small file by itself costs the device no more flushes than one fsync'd write of
+    it (dd conv=fsync) on a file system with one ordered log (ext4 with a journal, xfs).
+    The pair is converted again (its destination is the same either way); the fewest
+    barriers of three tries count, as a journal's timer may commit on its own once."""
+    def barriers(action):
+        fewest = None
+        for attempt in range(3):
+            before = recorded.counts()[1]
+            action(attempt)
+            added = recorded.counts()[1] - before
+            fewest = added if fewest is None else min(fewest, added)
+        return fewest
+
+    def fsynced_write(attempt):
+        with open(os.path.join(recorded.root, pair, "source.dat"), "rb") as source:
+            data = source.read()
+        fd = os.open(os.path.join(recorded.root, "flushes", "copy%d" % attempt), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            os.write(fd, data)
+            os.fsync(fd)
+        finally:
+            os.close(fd)
+
+    ours = barriers(lambda _: stamped.run(recorded, [tools.converter, pair + "/source.dat",
+                                                     pair + "/destination.dat"]))
+    reference = barriers(fsynced_write)
+    expectation.notes.append("4 KiB SRC DST: %d barriers; an fsync'd write of it: %d" % (ours, reference))
+    if expectation.quiet and ours > reference:
+        raise RuntimeError("4 KiB SRC DST made %d barriers, an fsync'd write of it %d" % (ours, reference))
 
 
 def large_in_place(tools):
