@@ -28,17 +28,9 @@ ssize_t FailingGetXattr(int, const char*, void*, size_t) {
   return -1;
 }
 
-// fstatat and fstat as the system makes them, except call number failAt (from 1), which
+// fstat as the system makes it, except call number failAt (from 1), which
 // fails with failWith.
 int calls = 0, failAt = 0;
-
-int FstatatFailingOnce(int folder, const char* name, struct stat* info, int flags) {
-  if (++calls == failAt) {
-    errno = failWith;
-    return -1;
-  }
-  return kRealSystemCalls.fstatat(folder, name, info, flags);
-}
 
 int FstatFailingOnce(int fd, struct stat* info) {
   if (++calls == failAt) {
