@@ -15,6 +15,7 @@
 #include <string>
 
 #include "OrderedLog.h"
+#include "SystemCalls.h"
 
 #if defined(__linux__)
 namespace {
@@ -24,11 +25,11 @@ constexpr long kExt4Magic = 0xEF53;
 
 // The first bytes of a small file of the kernel's, or "" where it cannot be read.
 std::string ReadSmall(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return {};
   char text[4096];
-  const ssize_t got = read(fd, text, sizeof text);
-  close(fd);
+  const ssize_t got = sys.read(fd, text, sizeof text);
+  sys.close(fd);
   return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
 }
 
@@ -37,7 +38,7 @@ std::string DeviceName(dev_t device) {
   const std::string link =
       "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   char target[4096];
-  const ssize_t length = readlink(link.c_str(), target, sizeof target);
+  const ssize_t length = sys.readlinkat(AT_FDCWD, link.c_str(), target, sizeof target);
   if (length <= 0) return {};
   const std::string path(target, static_cast<std::size_t>(length));
   return path.substr(path.rfind('/') + 1);
@@ -54,12 +55,11 @@ bool Ext4Journalled(dev_t device) {
   return options.find("\ndata=ordered\n") != std::string::npos;
 }
 
-bool Probe(int folder) {
+bool Probe(int folder, dev_t device) {
   struct statfs system;
-  struct stat info;
-  if (fstatfs(folder, &system) != 0 || fstat(folder, &info) != 0) return false;
+  if (sys.fstatfs(folder, &system) != 0) return false;
   if (system.f_type == kXfsMagic) return true;
-  return system.f_type == kExt4Magic && Ext4Journalled(info.st_dev);
+  return system.f_type == kExt4Magic && Ext4Journalled(device);
 }
 
 }  // namespace
@@ -69,9 +69,9 @@ bool HasOrderedLog(int folder) {
   static dev_t lastDevice = 0;
   static bool lastAnswer = false;
   struct stat info;
-  if (fstat(folder, &info) != 0) return false;
+  if (sys.fstat(folder, &info) != 0) return false;
   if (info.st_dev != lastDevice || lastDevice == 0) {
-    lastAnswer = Probe(folder);
+    lastAnswer = Probe(folder, info.st_dev);
     lastDevice = info.st_dev;
   }
   return lastAnswer;
