@@ -12,21 +12,20 @@
 
 #include "ContentDigest.h"
 #include "FileAccess.h"
+#include "StampTick.h"
 #include "SystemCalls.h"
 
 namespace {
 
-// A file system may keep time stamps to a coarse tick (a second on ext2; a few
-// milliseconds on ext4 before Linux 6.13): a write in the same tick as the change that the
-// file's change time shows leaves it as it was. Two seconds covers the coarsest, and the
-// system's coarse clock running behind its fine one.
-constexpr std::int64_t kCoarsestTick = 2'000'000'000;
-
-bool ChangedJustNow(const FileVersion& version) {
+// Whether the file was changed within a tick of its time stamps before now: a write a
+// moment later could then leave them as they are.
+bool ChangedJustNow(int fd, const FileVersion& version) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  return nanoseconds - version.changed < kCoarsestTick || nanoseconds - version.modified < kCoarsestTick;
+  const std::int64_t age = std::min(nanoseconds - version.changed, nanoseconds - version.modified);
+  if (age >= kCoarsestTick) return false;
+  return age < 0 || age < StampTick(fd, version);
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ void SourceFile::NoteVersion(const FileVersion& version) { version_ = version; }
 
 void SourceFile::KeepDigest() {
   const auto version = Version();
-  if (version && ChangedJustNow(*version)) digest_ = kDigestStart;
+  if (version && ChangedJustNow(static_cast<int>(handle_), *version)) digest_ = kDigestStart;
 }
 
 bool SourceFile::Open(const std::string& path) {

@@ -134,13 +134,16 @@ ProgramRun RunFaulty(const Mode& mode, const Tree& tree, const std::string& faul
                      const std::string& counts) {
   ChildSetup setup;
   setup.program = VELMORAN_ENDECODE_FAULTS;
-  // The child inherits the environment.
+  // The child inherits the environment. The tree was written a moment ago: on a share
+  // each run reads its files again before their renames, whatever the machine's load.
+  setenv("VELMORAN_FAULT_SHARE", "1", 1);
   if (!fault.empty()) setenv("VELMORAN_FAULT", fault.c_str(), 1);
   if (!counts.empty()) setenv("VELMORAN_FAULT_COUNTS", counts.c_str(), 1);
   const std::string input = mode.stream ? std::string(kOld[0].begin(), kOld[0].end()) : std::string();
   ProgramRun run = RunEndecodeWith(mode.arguments(tree.Root()), input, setup);
   unsetenv("VELMORAN_FAULT");
   unsetenv("VELMORAN_FAULT_COUNTS");
+  unsetenv("VELMORAN_FAULT_SHARE");
   return run;
 }
 

@@ -6,8 +6,14 @@
 //                                  for write); the call is not made, except close, which
 //                                  closes and then fails as Linux's does
 //   VELMORAN_FAULT_COUNTS=PATH     at the end, PATH gets one line "CALL COUNT" per call made
+//   VELMORAN_FAULT_SHARE=1         every file system but /proc says it is a network share
+//                                  (NFS): a file changed within two seconds is read again
+//                                  before its rename, however fast the run, so that the
+//                                  calls of two runs are the same calls
 //
 // Without either, it is the converter as built, for tests that need what follows.
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +61,14 @@ void WriteCounts() {
     return -1;                                                                        \
   }
 
+int (*fstatfsAsCounted)(int, struct statfs*);
+
+int FstatfsOfAShare(int fd, struct statfs* info) {
+  const int result = fstatfsAsCounted(fd, info);
+  if (result == 0 && info->f_type != PROC_SUPER_MAGIC) info->f_type = NFS_SUPER_MAGIC;
+  return result;
+}
+
 struct Install {
   Install() {
     counts = new std::map<std::string, long>;  // kept to the very end of the program
@@ -91,6 +105,10 @@ struct Install {
     STAND_IN(unlinkat);
     STAND_IN(fsync);
     STAND_IN(syncfs);
+    if (std::getenv("VELMORAN_FAULT_SHARE")) {
+      fstatfsAsCounted = sys.fstatfs;
+      sys.fstatfs = FstatfsOfAShare;
+    }
     std::atexit(WriteCounts);
   }
 } install;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -422,10 +424,26 @@ ssize_t ReadThatEdits(int fd, void* buffer, size_t count) {
   return kRealSystemCalls.read(fd, buffer, count);
 }
 
+// fstatfs as the system makes it, with the file system's type replaced by reportedType:
+// where the time stamps of a file come from, for the second reading before a rename.
+long reportedType = 0;
+int FstatfsOfType(int fd, struct statfs* info) {
+  const int result = kRealSystemCalls.fstatfs(fd, info);
+  if (result == 0 && info->f_type != PROC_SUPER_MAGIC) info->f_type = reportedType;
+  return result;
+}
+
+// Calls of read that one conversion of the file f onto itself makes.
+long ReadsOfOneConversion(const fs::path& f) {
+  readCalls = 0;
+  EXPECT_EQ(EnDecodeFile(f, f), ConversionOutcome::Succeeded);
+  return readCalls;
+}
+
 TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
   // A file changed in the clock tick of its reading is read again just before the rename,
   // as its time stamps may not tell a change; a write meanwhile to a part read again
-  // already must not slip through either.
+  // already must not slip through either. On a network share the tick is two seconds.
   struct RealCallsAgain {
     ~RealCallsAgain() { sys = kRealSystemCalls; }
   } restore;
@@ -434,12 +452,12 @@ TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
   editPath = f.string();
   WriteBytes(f, old);
   sys.read = ReadThatEdits;
+  sys.fstatfs = FstatfsOfType;
+  reportedType = NFS_SUPER_MAGIC;
   editAt = -1;
-  readCalls = 0;
-  ASSERT_EQ(EnDecodeFile(f, f), ConversionOutcome::Succeeded);
   // The last calls read the file again, the very last finds its end: the edit comes
   // before the last piece is read again.
-  const long calls = readCalls;
+  const long calls = ReadsOfOneConversion(f);
   ASSERT_GE(calls, 4) << "the file was not read again";
   WriteBytes(f, old);
   readCalls = 0;
@@ -452,6 +470,34 @@ TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
   std::copy_n("EDIT", 4, edited.begin());
   EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+}
+
+TEST_F(FileConversionPosix, OnALocalFileSystemAFileChangedATickAgoIsReadOnce) {
+  // A local file system stamps changes from this kernel's clock, to parts of a second: a
+  // file last changed more than a tenth of a second ago shows any later write in its time
+  // stamps, and needs no second reading. On a share it still gets one for two seconds.
+  struct RealCallsAgain {
+    ~RealCallsAgain() { sys = kRealSystemCalls; }
+  } restore;
+  const fs::path f = folder / "f";
+  WriteBytes(f, Bytes(1 << 20, 'q'));
+  struct stat info {};
+  ASSERT_EQ(stat(f.c_str(), &info), 0);
+  ASSERT_NE(info.st_ctim.tv_nsec, 0) << "this file system keeps whole seconds only";
+  sys.read = ReadThatEdits;
+  sys.fstatfs = FstatfsOfType;
+  editAt = -1;
+  usleep(300'000);
+
+  reportedType = EXT4_SUPER_MAGIC;
+  const long onLocal = ReadsOfOneConversion(f);
+  usleep(300'000);
+  reportedType = NFS_SUPER_MAGIC;
+  const long onShare = ReadsOfOneConversion(f);
+
+  EXPECT_GE(onLocal, 1);
+  EXPECT_GT(onShare, onLocal) << "the file on a share was not read again";
+  EXPECT_EQ(ReadBytes(f), Bytes(1 << 20, 'q'));
 }
 
 }  // namespace
