@@ -194,6 +194,12 @@ bool DestinationFile::Reserve(std::int64_t size) {
 // it in that copy), while reads still fill the whole 2 MiB piece (StreamConversion.h).
 constexpr std::int64_t kMostPerWrite = std::int64_t{256} << 10;
 
+std::int64_t DestinationFile::PipeCapacity() const {
+  if (replacing_ || handle_ < 0) return 0;
+  const int size = sys.pipeSize(static_cast<int>(handle_));
+  return size > 0 ? size : 0;  // no pipe, or one that cannot tell: whole chunks
+}
+
 bool DestinationFile::Write(const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {

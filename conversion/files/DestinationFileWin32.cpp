@@ -289,6 +289,8 @@ bool DestinationFile::OpenStandardOutput() {
   return true;
 }
 
+std::int64_t DestinationFile::PipeCapacity() const { return 0; }
+
 bool DestinationFile::Reserve(std::int64_t size) {
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = size;

@@ -78,6 +78,9 @@ class SourceFile {
   // bytes read (0 at the end), or -1 on an error. On Windows a regular file ends at the
   // size it had when it was opened: what another program adds meanwhile is not read.
   std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
+  // Reads what one call of the system brings, up to count: from a pipe, what has arrived
+  // so far (at least a byte, unless at the end), to be passed on at once. Returns as Read.
+  std::int64_t ReadAvailable(std::uint8_t* buffer, std::int64_t count);
   // Asks for ContentDigest, before the first read of a file that is converted onto itself:
   // only then is it worth reading every byte a second time.
   void KeepDigest();
@@ -155,6 +158,10 @@ class DestinationFile {
   // Reserves disk space for size bytes ahead of the writes, where the file system can: a
   // full disk is found before anything is written, and the file is laid out in one piece.
   bool Reserve(std::int64_t size);
+  // The bytes that a pipe written directly takes before a write waits for its reader: a
+  // stream is read in pieces of that size, so that neither side of the pipe waits long.
+  // 0 for anything else (and on Windows, which reads whole chunks for any destination).
+  std::int64_t PipeCapacity() const;
   // Writes all count bytes, or fails.
   bool Write(const std::uint8_t* data, std::int64_t count);
   // Brings the written data to disk (a stream or device is handed its bytes only). False

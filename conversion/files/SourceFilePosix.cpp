@@ -100,18 +100,25 @@ std::int64_t SourceFile::Size() {
   return info.st_size;
 }
 
+std::int64_t SourceFile::ReadAvailable(std::uint8_t* buffer, std::int64_t count) {
+  const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 30));
+  ssize_t got;
+  do got = sys.read(static_cast<int>(handle_), buffer, ask);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    error_ = SystemError(errno);
+    return -1;
+  }
+  if (digest_) digest_ = DigestBytes(*digest_, buffer, static_cast<std::size_t>(got));
+  return got;
+}
+
 std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const std::size_t ask = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
-    const ssize_t got = sys.read(static_cast<int>(handle_), buffer + done, ask);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error_ = SystemError(errno);
-      return -1;
-    }
+    const std::int64_t got = ReadAvailable(buffer + done, count - done);
+    if (got < 0) return -1;
     if (got == 0) break;
-    if (digest_) digest_ = DigestBytes(*digest_, buffer + done, static_cast<std::size_t>(got));
     done += got;
   }
   return done;

@@ -131,23 +131,30 @@ std::optional<FileVersion> SourceFile::Version() {
   return version_;
 }
 
-std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
+std::int64_t SourceFile::ReadAvailable(std::uint8_t* buffer, std::int64_t count) {
   // A file ends where it ended when it was opened, whatever is added since.
   if (size_ && *size_ >= 0) count = std::min(count, std::max<std::int64_t>(*size_ - read_, 0));
+  if (count == 0) return 0;
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(std::min<std::int64_t>(count, kMaxChunk)), &got,
+                nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end closed: end of data
+    error_ = SystemError(static_cast<int>(error));
+    return -1;
+  }
+  read_ += got;
+  return got;
+}
+
+std::int64_t SourceFile::Read(std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::int64_t>(count - done, kMaxChunk));
-    DWORD got = 0;
-    if (!ReadFile(AsHandle(handle_), buffer + done, ask, &got, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE) break;  // the writing end closed: end of data
-      error_ = SystemError(static_cast<int>(error));
-      return -1;
-    }
+    const std::int64_t got = ReadAvailable(buffer + done, count - done);
+    if (got < 0) return -1;
     if (got == 0) break;
     done += got;
   }
-  read_ += done;
   return done;
 }
 

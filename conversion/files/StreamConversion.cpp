@@ -40,16 +40,22 @@ StreamFailure EnDecodeStream(SourceFile& source, DestinationFile* destination, c
         failure != StreamFailure::None || start.atEnd)
       return failure;
   }
-  // After a start the source is large (or a stream): whole chunks.
-  const std::int64_t piece = start.data ? kStreamChunk : StreamPiece(source.Size());
+  // A file is read in whole pieces (after a start it is a large one), no larger than a
+  // pipe written to holds; a pipe or device read passes on what each read brings, as soon
+  // as it comes: the programs on either side of a pipe keep working meanwhile.
+  const std::int64_t size = source.Size();
+  const bool file = size >= 0;
+  const std::int64_t pipe = destination ? destination->PipeCapacity() : 0;
+  const std::int64_t whole = start.data || !file ? kStreamChunk : StreamPiece(size);
+  const std::int64_t piece = pipe > 0 ? std::min(whole, pipe) : whole;
   std::uint8_t* buffer = ProcessBuffer(piece);
   for (;;) {
-    const std::int64_t got = source.Read(buffer, piece);
+    const std::int64_t got = file ? source.Read(buffer, piece) : source.ReadAvailable(buffer, piece);
     if (got < 0) return StreamFailure::Source;
     if (got == 0) return StreamFailure::None;
     if (const StreamFailure failure = Pass(buffer, got, destination, mode); failure != StreamFailure::None)
       return failure;
-    // A short read is the end of the data (SourceFile::Read), already seen there.
-    if (got < piece) return StreamFailure::None;
+    // A short read of a file is the end of its data (SourceFile::Read), already seen there.
+    if (file && got < piece) return StreamFailure::None;
   }
 }

@@ -32,6 +32,8 @@ struct SystemCalls {
   ssize_t (*write)(int fd, const void* data, size_t count);
   int (*fallocate)(int fd, int mode, off_t offset, off_t length);
   int (*syncFileRange)(int fd, off_t offset, off_t count, unsigned flags);
+  // The bytes a pipe holds (F_GETPIPE_SZ); EBADF where fd is no pipe.
+  int (*pipeSize)(int fd);
   // Access and attributes, always of an open file.
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);

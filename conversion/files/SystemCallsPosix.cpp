@@ -58,6 +58,16 @@ int SyncFileRange(int fd, off_t offset, off_t count, unsigned flags) {
 #endif
 }
 
+int PipeSize(int fd) {
+#if defined(F_GETPIPE_SZ)
+  return ::fcntl(fd, F_GETPIPE_SZ);
+#else
+  (void)fd;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 int SyncFs(int fd) {
 #if defined(__linux__)
   return ::syncfs(fd);
@@ -84,6 +94,7 @@ const SystemCalls kRealSystemCalls = {
     .write = ::write,
     .fallocate = Fallocate,
     .syncFileRange = SyncFileRange,
+    .pipeSize = PipeSize,
     .fgetxattr = ::fgetxattr,
     .fsetxattr = ::fsetxattr,
     .flistxattr = ::flistxattr,

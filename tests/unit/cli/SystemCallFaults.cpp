@@ -90,6 +90,7 @@ struct Install {
     STAND_IN(write);
     STAND_IN(fallocate);
     STAND_IN(syncFileRange);
+    STAND_IN(pipeSize);
     STAND_IN(fgetxattr);
     STAND_IN(fsetxattr);
     STAND_IN(flistxattr);
