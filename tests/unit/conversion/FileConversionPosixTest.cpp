@@ -472,6 +472,33 @@ TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
 }
 
+TEST_F(FileConversionPosix, OnALocalFileSystemAnEditATickAfterTheLastChangeShowsInTheTimeStamps) {
+  // Read once, the file is still checked: another program's edit of the same size while
+  // it is read comes a tick or more after the change its time stamps showed, and gives
+  // them a new change time.
+  struct RealCallsAgain {
+    ~RealCallsAgain() { sys = kRealSystemCalls; }
+  } restore;
+  const Bytes old(1 << 20, 'q');
+  const fs::path f = folder / "f";
+  editPath = f.string();
+  WriteBytes(f, old);
+  sys.read = ReadThatEdits;
+  sys.fstatfs = FstatfsOfType;
+  reportedType = EXT4_SUPER_MAGIC;
+  readCalls = 0;
+  editAt = 1;
+  usleep(300'000);
+
+  const ConversionOutcome outcome = EnDecodeFile(f, f);
+
+  EXPECT_EQ(outcome, ConversionOutcome::ShortWrite);
+  Bytes edited = old;
+  std::copy_n("EDIT", 4, edited.begin());
+  EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+}
+
 TEST_F(FileConversionPosix, OnALocalFileSystemAFileChangedATickAgoIsReadOnce) {
   // A local file system stamps changes from this kernel's clock, to parts of a second: a
   // file last changed more than a tenth of a second ago shows any later write in its time
