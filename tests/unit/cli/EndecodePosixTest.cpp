@@ -1,5 +1,6 @@
 // velmoran-endecode behaviour that needs POSIX to bring about: file size limits, full
 // and closed outputs, permissions, the system's exact reasons, sources of 2 GiB and more.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -387,6 +388,31 @@ TEST_F(EndecodePosix, DestinationThatLeadsToAPipeIsWrittenThroughItsName) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "Evonlizm");
   }
+}
+
+TEST_F(EndecodePosix, AStreamPassesOnWhatArrivesWhileItsInputStaysOpen) {
+  // A log followed as it grows (tail -f log | velmoran-endecode - -): each line reaches
+  // the reader as it comes, not once the input ends.
+  ASSERT_EQ(mkfifo(P("out").c_str(), 0600), 0);
+  const int reader = open(P("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string seen;
+  ChildSetup setup = Output(P("out"));
+  setup.whileRunning = [&](pid_t) {
+    pollfd ready{reader, POLLIN, 0};
+    while (seen.size() < 6 && poll(&ready, 1, 10'000) == 1) {
+      char buffer[64];
+      const ssize_t got = read(reader, buffer, sizeof buffer);
+      if (got <= 0) break;
+      seen.append(buffer, static_cast<std::size_t>(got));
+    }
+  };
+
+  const ProgramRun run = RunEndecodeWith({"-", "-"}, "Hello\n", setup);
+  close(reader);
+
+  EXPECT_EQ(seen, "Svool\n") << "nothing came while the input was open";
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
 }
 
 TEST_F(EndecodePosix, StandardOutputOnTheSourceItselfIsRefused) {
