@@ -433,98 +433,85 @@ int FstatfsOfType(int fd, struct statfs* info) {
   return result;
 }
 
-// Calls of read that one conversion of the file f onto itself makes.
-long ReadsOfOneConversion(const fs::path& f) {
-  readCalls = 0;
-  EXPECT_EQ(EnDecodeFile(f, f), ConversionOutcome::Succeeded);
-  return readCalls;
-}
+// A file f converted onto itself with read and fstatfs as stand-ins: its file system's
+// type as reportedType says, and another program's edit at read call editAt (-1: none).
+class FileConversionWhileEdited : public FileConversionPosix {
+ protected:
+  void SetUp() override {
+    editPath = f.string();
+    WriteBytes(f, old);
+    sys.read = ReadThatEdits;
+    sys.fstatfs = FstatfsOfType;
+    editAt = -1;
+  }
+  void TearDown() override { sys = kRealSystemCalls; }
 
-TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
+  // Calls of read that one conversion of f makes, without an edit.
+  long ReadsOfOneConversion() {
+    readCalls = 0;
+    editAt = -1;
+    EXPECT_EQ(EnDecodeFile(f, f), ConversionOutcome::Succeeded);
+    return readCalls;
+  }
+
+  // Converts f with the edit made at read call number at: the conversion fails, and the
+  // file keeps the edit.
+  void ExpectTheEditKeptWhenMadeAtRead(long at) {
+    readCalls = 0;
+    editAt = at;
+    EXPECT_EQ(EnDecodeFile(f, f), ConversionOutcome::ShortWrite);
+    Bytes edited = old;
+    std::copy_n("EDIT", 4, edited.begin());
+    EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+  }
+
+  const Bytes old = Bytes(1 << 20, 'q');
+  const fs::path f = folder / "f";
+};
+
+TEST_F(FileConversionWhileEdited, InPlaceLeavesAFileChangedWhileItIsReadAgainAsItIs) {
   // A file changed in the clock tick of its reading is read again just before the rename,
   // as its time stamps may not tell a change; a write meanwhile to a part read again
   // already must not slip through either. On a network share the tick is two seconds.
-  struct RealCallsAgain {
-    ~RealCallsAgain() { sys = kRealSystemCalls; }
-  } restore;
-  const Bytes old(1 << 20, 'q');
-  const fs::path f = folder / "f";
-  editPath = f.string();
-  WriteBytes(f, old);
-  sys.read = ReadThatEdits;
-  sys.fstatfs = FstatfsOfType;
   reportedType = NFS_SUPER_MAGIC;
-  editAt = -1;
   // The last calls read the file again, the very last finds its end: the edit comes
   // before the last piece is read again.
-  const long calls = ReadsOfOneConversion(f);
+  const long calls = ReadsOfOneConversion();
   ASSERT_GE(calls, 4) << "the file was not read again";
   WriteBytes(f, old);
-  readCalls = 0;
-  editAt = calls - 1;
 
-  const ConversionOutcome outcome = EnDecodeFile(f, f);
-
-  EXPECT_EQ(outcome, ConversionOutcome::ShortWrite);
-  Bytes edited = old;
-  std::copy_n("EDIT", 4, edited.begin());
-  EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+  ExpectTheEditKeptWhenMadeAtRead(calls - 1);
 }
 
-TEST_F(FileConversionPosix, OnALocalFileSystemAnEditATickAfterTheLastChangeShowsInTheTimeStamps) {
+TEST_F(FileConversionWhileEdited, OnALocalFileSystemAnEditATickAfterTheLastChangeShowsInTheTimeStamps) {
   // Read once, the file is still checked: another program's edit of the same size while
   // it is read comes a tick or more after the change its time stamps showed, and gives
   // them a new change time.
-  struct RealCallsAgain {
-    ~RealCallsAgain() { sys = kRealSystemCalls; }
-  } restore;
-  const Bytes old(1 << 20, 'q');
-  const fs::path f = folder / "f";
-  editPath = f.string();
-  WriteBytes(f, old);
-  sys.read = ReadThatEdits;
-  sys.fstatfs = FstatfsOfType;
   reportedType = EXT4_SUPER_MAGIC;
-  readCalls = 0;
-  editAt = 1;
   usleep(300'000);
 
-  const ConversionOutcome outcome = EnDecodeFile(f, f);
-
-  EXPECT_EQ(outcome, ConversionOutcome::ShortWrite);
-  Bytes edited = old;
-  std::copy_n("EDIT", 4, edited.begin());
-  EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+  ExpectTheEditKeptWhenMadeAtRead(1);
 }
 
-TEST_F(FileConversionPosix, OnALocalFileSystemAFileChangedATickAgoIsReadOnce) {
+TEST_F(FileConversionWhileEdited, OnALocalFileSystemAFileChangedATickAgoIsReadOnce) {
   // A local file system stamps changes from this kernel's clock, to parts of a second: a
   // file last changed more than a tenth of a second ago shows any later write in its time
   // stamps, and needs no second reading. On a share it still gets one for two seconds.
-  struct RealCallsAgain {
-    ~RealCallsAgain() { sys = kRealSystemCalls; }
-  } restore;
-  const fs::path f = folder / "f";
-  WriteBytes(f, Bytes(1 << 20, 'q'));
   struct stat info {};
   ASSERT_EQ(stat(f.c_str(), &info), 0);
   ASSERT_NE(info.st_ctim.tv_nsec, 0) << "this file system keeps whole seconds only";
-  sys.read = ReadThatEdits;
-  sys.fstatfs = FstatfsOfType;
-  editAt = -1;
   usleep(300'000);
 
   reportedType = EXT4_SUPER_MAGIC;
-  const long onLocal = ReadsOfOneConversion(f);
+  const long onLocal = ReadsOfOneConversion();
   usleep(300'000);
   reportedType = NFS_SUPER_MAGIC;
-  const long onShare = ReadsOfOneConversion(f);
+  const long onShare = ReadsOfOneConversion();
 
   EXPECT_GE(onLocal, 1);
   EXPECT_GT(onShare, onLocal) << "the file on a share was not read again";
-  EXPECT_EQ(ReadBytes(f), Bytes(1 << 20, 'q'));
+  EXPECT_EQ(ReadBytes(f), old);
 }
 
 }  // namespace
