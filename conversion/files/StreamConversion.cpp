@@ -46,7 +46,7 @@ StreamFailure EnDecodeStream(SourceFile& source, DestinationFile* destination, c
   const std::int64_t size = source.Size();
   const bool file = size >= 0;
   const std::int64_t pipe = destination ? destination->PipeCapacity() : 0;
-  const std::int64_t whole = start.data || !file ? kStreamChunk : StreamPiece(size);
+  const std::int64_t whole = start.data ? kStreamChunk : StreamPiece(size);
   const std::int64_t piece = pipe > 0 ? std::min(whole, pipe) : whole;
   std::uint8_t* buffer = ProcessBuffer(piece);
   for (;;) {

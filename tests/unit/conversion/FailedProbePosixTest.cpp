@@ -9,6 +9,7 @@
 
 #include "FileAccess.h"
 #include "FileErrorOutput.h"
+#include "RealCallsAfter.h"
 #include "SystemCalls.h"
 #include "TestFiles.h"
 
@@ -39,11 +40,6 @@ int FstatFailingOnce(int fd, struct stat* info) {
   }
   return kRealSystemCalls.fstat(fd, info);
 }
-
-// Puts the real calls back whatever a test put in.
-struct RealCallsAfter {
-  ~RealCallsAfter() { sys = kRealSystemCalls; }
-};
 
 struct Failed {
   int error;

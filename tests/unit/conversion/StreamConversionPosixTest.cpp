@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <thread>
 
 #include "EnDecode.h"
 #include "FileAccess.h"
+#include "RealCallsAfter.h"
 #include "StreamConversion.h"
 #include "SystemCalls.h"
 #include "TestFiles.h"
@@ -74,18 +74,16 @@ TEST(StreamConversionPosix, WhatArrivesInAPipeIsPassedOnWithoutWaitingForMore) {
   EXPECT_EQ(failure, StreamFailure::None);
 }
 
-std::atomic<long> largestRead{0};
+// read as the system makes it, noting the largest count asked for (only the converting
+// thread reads through the table).
+std::size_t largestRead = 0;
 ssize_t ReadNotingItsSize(int fd, void* buffer, size_t count) {
-  long seen = largestRead;
-  while (static_cast<long>(count) > seen && !largestRead.compare_exchange_weak(seen, static_cast<long>(count))) {
-  }
+  largestRead = std::max(largestRead, count);
   return kRealSystemCalls.read(fd, buffer, count);
 }
 
 TEST(StreamConversionPosix, AFileIntoAPipeIsReadInPiecesThePipeHoldsEveryByteConverted) {
-  struct RealCallsAgain {
-    ~RealCallsAgain() { sys = kRealSystemCalls; }
-  } restore;
+  RealCallsAfter restore;
   TempFolder folder;
   Bytes old(3 << 20);
   for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
@@ -111,7 +109,7 @@ TEST(StreamConversionPosix, AFileIntoAPipeIsReadInPiecesThePipeHoldsEveryByteCon
   reader.join();
 
   EXPECT_EQ(failure, StreamFailure::None);
-  EXPECT_LE(largestRead, capacity);
+  EXPECT_LE(largestRead, static_cast<std::size_t>(capacity));
   Bytes expected = old;
   for (auto& byte : expected) byte = EnDecodeByte(byte);
   EXPECT_TRUE(received == expected);
