@@ -4,7 +4,7 @@ install(TARGETS Velmoran RUNTIME DESTINATION .)
 if(TARGET velmoran-endecode)
   install(TARGETS velmoran-endecode RUNTIME DESTINATION .)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/README.ko.md DESTINATION .)
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   set(release_arch win32)
