@@ -7,9 +7,16 @@ function pickedFiles(files) {
   return [...files].map((file) => ({root: '', path: file.name, file}));
 }
 
+// What a browser leaves beside a file it was writing when it died (NAME.crswap): not a
+// file of the folder. Such files are listed as {root, path, swap: true}, to be counted.
+function isSwapFile(name) {
+  return name.endsWith('.crswap');
+}
+
 // The folder picker names each file by its path from the chosen folder, that folder first.
 function folderFiles(files) {
   return byPath([...files].map((file) => {
+    if (isSwapFile(file.name) && file.webkitRelativePath) return {root: '', path: file.webkitRelativePath, swap: true};
     const parts = (file.webkitRelativePath || file.name).split('/');
     return parts.length > 1 ? {root: parts[0], path: parts.slice(1).join('/'), file} :
                               {root: '', path: file.name, file};
@@ -69,6 +76,10 @@ async function walk(folder, children, root, prefix, found) {
     const path = prefix + child.name;
     if (child.folder) {
       await walk(child.folder, children, root, `${path}/`, found);
+      continue;
+    }
+    if (isSwapFile(child.name)) {
+      found.push({root, path, swap: true});
       continue;
     }
     try {

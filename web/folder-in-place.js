@@ -26,11 +26,14 @@ async function folderItems(root) {
   return byPath(await walk(root, handleChildren, root.name, '', []));
 }
 
+const kNotReadBack = 'converted by the last action, but not read back since; Undo cannot take it back';
+
 class FolderInPlace {
   constructor(root) {
     this.root = root;
     this.name = root.name;
     this.undoJobs = []; // the last action's files, each as it was written
+    this.undoLeft = []; // {row, reason}: files the last action converted that Undo cannot take back
     this.run = null; // the action running
   }
 
@@ -63,6 +66,7 @@ class FolderInPlace {
       await this.run.run();
     } finally {
       for (const {job, file} of this.run.written) Object.assign(job.row.item, {file}, job.to);
+      for (const {job} of this.run.unread) Object.assign(job.row.item, job.to);
     }
     return this.run;
   }
@@ -73,6 +77,7 @@ class FolderInPlace {
     const back = run.written.map(({job, file}) => ({...job, expected: file, from: job.to, to: job.from}));
     const untouched = [...run.failed.map(({job}) => job), ...run.notReached()];
     this.undoJobs = isUndo ? untouched : back;
+    this.undoLeft = isUndo ? [] : run.unread.map(({job}) => ({row: job.row, reason: kNotReadBack}));
     this.run = null;
   }
 }
@@ -87,6 +92,7 @@ function actionLines(run, kept, left) {
     }
   };
   each(run.written, 'converted');
+  each(run.unread, 'converted, not read back', (entry) => `: ${entry.reason}`);
   each(kept, 'kept', () => ' (already in that state, or not text)');
   each([...left, ...run.left], 'left', (entry) => `: ${entry.reason}`);
   each(run.failed, 'failed', (entry) => `: ${entry.reason}`);
@@ -98,7 +104,9 @@ function actionLines(run, kept, left) {
 function actionSummary(run, kept, left, what) {
   const count = (number) => numberFormat.format(number);
   const leftCount = left.length + run.left.length;
-  let text = `${what}: ${count(run.written.length)} converted, ${count(kept.length)} kept (already in that state, ` +
+  const unread = run.unread.length ? ` (${count(run.unread.length)} of them could not be read back)` : '';
+  const converted = count(run.written.length + run.unread.length);
+  let text = `${what}: ${converted} converted${unread}, ${count(kept.length)} kept (already in that state, ` +
              `or not text), ${count(leftCount)} left as they are, ${count(run.failed.length)} failed.`;
   const notReached = run.notReached().length;
   if (run.stopped) text = `Stopped: ${run.stopped}. Nothing more was written. ${text}`;

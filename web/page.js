@@ -16,6 +16,7 @@ class FileList {
   constructor(engine) {
     this.engine = engine;
     this.rows = new Map(); // by root and path
+    this.swapFiles = new Set(); // names of a browser's unfinished writes, left out
     this.waiting = [];
     this.inspecting = 0;
     this.generation = 0; // grows with every Clear, which ends a zip being made
@@ -27,7 +28,7 @@ class FileList {
     byId('all-plain').addEventListener('click', () => this.makeAll('plain'));
     byId('all-encoded').addEventListener('click', () => this.makeAll('encoded'));
     byId('undo').addEventListener('click', () => this.undo());
-    byId('cancel').addEventListener('click', () => this.folder?.run?.cancel());
+    byId('cancel').addEventListener('click', () => this.cancel());
     byId('clear').addEventListener('click', () => this.clear());
   }
 
@@ -56,7 +57,8 @@ class FileList {
     const added = [];
     const again = [];
     const replaced = [];
-    for (const item of items) {
+    for (const item of items.filter((each) => each.swap)) this.swapFiles.add(`${item.root}/${item.path}`);
+    for (const item of items.filter((each) => !each.swap)) {
       const key = `${item.root}/${item.path}`;
       item.key = key;
       const old = this.rows.get(key);
@@ -129,7 +131,9 @@ class FileList {
       return state === 'plain' && utf8 ? `${count} (${numberFormat.format(utf8)} in UTF-8)` : count;
     });
     const files = `${numberFormat.format(rows.length)} file${rows.length === 1 ? '' : 's'}`;
-    byId('summary').textContent = rows.length ? `${files}: ${parts.join(', ')}` : 'No files chosen yet.';
+    const summary = rows.length ? `${files}: ${parts.join(', ')}` : 'No files chosen yet.';
+    const swap = swapText(this.swapFiles.size);
+    byId('summary').textContent = swap ? `${summary}${rows.length ? '.' : ''} ${swap}` : summary;
     byId('set-mode').textContent = !rows.length ? '' : this.folder ?
       `In place: Make all plain and Make all encoded write the converted files over the originals in ${this.folder.name}.` :
       'Make all plain and Make all encoded offer one zip to download; no file on this computer is changed.';
@@ -151,6 +155,7 @@ class FileList {
     this.generation++;
     for (const row of this.rows.values()) row.remove();
     this.rows.clear();
+    this.swapFiles.clear();
     this.waiting = [];
     this.clearSetResult();
     this.setBusy(false);
@@ -211,7 +216,7 @@ class FileList {
   async undo() {
     if (this.busy || !this.folder) return;
     this.clearSetResult();
-    await this.runInPlace(this.folder.undoJobs, [], [], `Undid the last action in ${this.folder.name}`, true);
+    await this.runInPlace(this.folder.undoJobs, [], this.folder.undoLeft, `Undid the last action in ${this.folder.name}`, true);
   }
 
   async runInPlace(jobs, kept, left, what, isUndo) {
@@ -231,10 +236,18 @@ class FileList {
     this.setBusy(true); // shows Cancel, now that the run is there to cancel
     this.showProgress({files: 0, bytes: 0}, {files: jobs.length, bytes: jobs.reduce((sum, job) => sum + job.expected.size, 0)});
     const run = await running;
-    for (const {job} of run.written) this.showLater(job.row);
+    for (const {job} of [...run.written, ...run.unread]) this.showLater(job.row);
     folder.keepForUndo(run, isUndo);
     this.setBusy(false);
     this.offerReport(run, kept, left, what);
+  }
+
+  // The files being written stop between two pieces; the page says so at once.
+  cancel() {
+    if (!this.folder?.run || this.folder.run.cancelled) return;
+    this.folder.run.cancel();
+    byId('cancel').disabled = true;
+    this.say('Cancelling…');
   }
 
   showProgress(done, total) {
@@ -275,7 +288,7 @@ class FileList {
     anyway.focus();
   }
 
-  offerZip({blob, leftOut, listName}, zipName, items, wanted) {
+  offerZip({blob, leftOut, renamed, listName}, zipName, items, wanted) {
     const converted = items.filter((item) => zipAction(item, wanted) === 'convert').length;
     const kept = items.length - leftOut.length - converted;
     this.zipUrl = URL.createObjectURL(blob);
@@ -287,12 +300,17 @@ class FileList {
     const count = (number) => numberFormat.format(number);
     let text = `${count(items.length - leftOut.length)} files in the zip: ${count(converted)} converted to ${wanted}, ` +
                `${count(kept)} already ${wanted} or not text, unchanged.`;
-    if (leftOut.length) {
-      text += ` ${count(leftOut.length)} left out (named in ${listName} in the zip):`;
-      const list = byId('left-out');
-      list.replaceChildren(...leftOut.map(({zipPath, reason}) => element('li', {}, `${zipPath}: ${reason}`)));
-      list.hidden = false;
+    if (leftOut.length) text += ` ${count(leftOut.length)} left out (named in ${listName} in the zip).`;
+    if (renamed.length) {
+      text += ` ${count(renamed.length)} file${renamed.length === 1 ? '' : 's'} under another name in the zip, as ` +
+              `${renamed.length === 1 ? 'its name differs' : 'their names differ'} from another file's only in case ` +
+              `(named in ${listName}).`;
     }
+    const lines = [...leftOut.map(({zipPath, reason}) => `${zipPath}: ${reason}`),
+                   ...renamed.map(({from, to}) => `${from}: in the zip as ${to}`)];
+    const list = byId('left-out');
+    list.replaceChildren(...lines.map((line) => element('li', {}, line)));
+    list.hidden = !lines.length;
     this.say(text);
     link.focus();
   }
@@ -316,8 +334,9 @@ class FileList {
     byId('set-progress').hidden = !busy;
     byId('set-progress-text').hidden = !writing;
     byId('undo').hidden = !this.folder;
-    byId('undo').disabled = busy || !this.folder?.undoJobs.length;
+    byId('undo').disabled = busy || !(this.folder?.undoJobs.length || this.folder?.undoLeft.length);
     byId('cancel').hidden = !writing;
+    byId('cancel').disabled = Boolean(this.folder?.run?.cancelled);
     byId('clear').disabled = writing || !this.rows.size;
   }
 
@@ -331,6 +350,12 @@ class FileList {
     this.say(text, isError);
     byId('set-message').focus();
   }
+}
+
+function swapText(count) {
+  if (!count) return '';
+  return `${numberFormat.format(count)} file${count === 1 ? '' : 's'} named .crswap left out: what a browser leaves ` +
+         'of a file it did not finish writing, not a game file.';
 }
 
 function sameFile(a, b) {

@@ -22,12 +22,51 @@ function otherState(state) {
   return state === 'plain' ? 'encoded' : 'plain';
 }
 
-// The text of NOT-CONVERTED.txt, one line for each file left out.
-function notConvertedText(leftOut) {
-  const lines = ['These files are not in this zip: the page could not tell whether they are',
-                 'plain or encoded, or could not read them. Convert them one by one if you know.', ''];
-  for (const {zipPath, reason} of leftOut) lines.push(`${zipPath}: ${reason}`);
+// The text of NOT-CONVERTED.txt, one line for each file left out, and one for each file
+// put under another name.
+function notConvertedText(leftOut, renamed) {
+  const lines = [];
+  if (leftOut.length) {
+    lines.push('These files are not in this zip: the page could not tell whether they are',
+               'plain or encoded, or could not read them. Convert them one by one if you know.', '');
+    for (const {zipPath, reason} of leftOut) lines.push(`${zipPath}: ${reason}`);
+  }
+  if (renamed.length) {
+    if (lines.length) lines.push('');
+    lines.push('These files are in this zip under another name: their names differ from another',
+               "file's only in upper and lower case, which Windows does not tell apart.", '');
+    for (const {from, to} of renamed) lines.push(`${from}: in this zip as ${to}`);
+  }
   return lines.join('\r\n') + '\r\n';
+}
+
+// Gives each item a zip path that no other item's equals in any case ("case (2).txt" for
+// the second "CaSe.txt"), so that unpacking on Windows overwrites nothing. Returns the
+// items renamed, {from, to}.
+function distinctNames(items) {
+  const wanted = new Set(items.map((item) => item.zipPath.toLowerCase()));
+  const used = new Set();
+  const renamed = [];
+  for (const item of items) {
+    if (used.has(item.zipPath.toLowerCase())) {
+      const to = freeName(item.zipPath, (name) => wanted.has(name) || used.has(name));
+      renamed.push({from: item.zipPath, to});
+      item.zipPath = to;
+    }
+    used.add(item.zipPath.toLowerCase());
+  }
+  return renamed;
+}
+
+// "NAME (N).EXT", the first N from 2 whose lower case isTaken does not refuse.
+function freeName(path, isTaken) {
+  const slash = path.lastIndexOf('/') + 1;
+  const dot = path.lastIndexOf('.');
+  const cut = dot > slash ? dot : path.length;
+  for (let number = 2; ; number++) {
+    const name = `${path.slice(0, cut)} (${number})${path.slice(cut)}`;
+    if (!isTaken(name.toLowerCase())) return name;
+  }
 }
 
 // NOT-CONVERTED.txt, or NOT-CONVERTED-2.txt and so on when a file in the zip has that name
@@ -126,6 +165,7 @@ async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
     reason: item.state === 'unsure' ? 'cannot tell whether it is plain or encoded' : 'could not be read',
   }));
   const zipped = items.filter((item) => zipAction(item, wanted) !== 'leave');
+  const renamed = distinctNames(zipped);
   const total = zipped.reduce((sum, item) => sum + item.file.size, 0) || 1;
   let done = 0;
   let stream = null;
@@ -138,12 +178,12 @@ async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
     done += bytes.length;
     onProgress(done / total);
   }
-  const listName = leftOut.length ? notConvertedName(zipped) : null;
+  const listName = leftOut.length || renamed.length ? notConvertedName(zipped) : null;
   if (listName) {
     const list = writer.entry(listName, Date.now());
-    list.push(new TextEncoder().encode(notConvertedText(leftOut)), true);
+    list.push(new TextEncoder().encode(notConvertedText(leftOut, renamed)), true);
   }
-  return {blob: await writer.finish(), leftOut, listName};
+  return {blob: await writer.finish(), leftOut, renamed, listName};
 }
 
 // Browsers say NotFoundError for a removed file and NotReadableError for a changed one;
