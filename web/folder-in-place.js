@@ -22,8 +22,8 @@ async function mayWrite(root) {
 }
 
 // Every file of the folder, with its handle, in the order of their paths.
-async function folderItems(root) {
-  return byPath(await walk(root, handleChildren, root.name, '', []));
+async function folderItems(root, onCount) {
+  return walkAll(root, handleChildren, onCount);
 }
 
 const kNotReadBack = 'converted by the last action, but not read back since; Undo cannot take it back';

@@ -24,7 +24,9 @@ class FileList {
     this.busy = false;
     this.due = []; // rows whose state is found but not yet shown
     this.folder = null; // the folder opened in place, whose files the actions write over
-    this.node = byId('list');
+    this.order = []; // the rows by path, as the list shows them
+    this.openedRow = null; // the one row opened, past a few files
+    this.window = new RowWindow(byId('list-box'), byId('list'));
     byId('all-plain').addEventListener('click', () => this.makeAll('plain'));
     byId('all-encoded').addEventListener('click', () => this.makeAll('encoded'));
     byId('undo').addEventListener('click', () => this.undo());
@@ -41,7 +43,9 @@ class FileList {
     }
     this.clear();
     pageStatus.textContent = `Reading ${root.name}…`;
-    const items = await folderItems(root);
+    const items = await folderItems(root, (count) => {
+      pageStatus.textContent = `Reading ${root.name}: ${numberFormat.format(count)} files found so far…`;
+    });
     this.folder = new FolderInPlace(root);
     this.add(items, true);
   }
@@ -71,27 +75,44 @@ class FileList {
         replaced.push(old.name);
       }
       const row = new FileRow(this.engine, item, () => this.showLater(row));
+      row.onOpen = (opened, open) => this.openRow(opened, open);
       this.rows.set(key, row);
-      added.push(row.node);
+      added.push(row);
       this.waiting.push(row);
     }
-    const fragment = document.createDocumentFragment();
-    for (const node of added) fragment.append(node);
-    this.node.append(fragment);
+    this.order = [...this.rows.values()]; // in the order chosen; a file replaced keeps its place
     this.layOut();
+    byId('about').open = false; // the explanation steps aside once files are listed
     this.inspectNext();
     this.showSummary();
     pageStatus.textContent = addedText(added.length, again, replaced);
   }
 
-  // Cards while there are few files; past that, every row is closed until opened.
+  // Cards while there are few files; past that, rows that open one at a time. The folder
+  // that every file comes from is shown once, above the rows.
   layOut() {
     const cards = this.rows.size <= kCardsUpTo;
-    this.node.classList.toggle('compact', !cards);
-    for (const row of this.rows.values()) {
-      if (cards || row.node.classList.contains('was-card')) row.open(cards);
-      row.node.classList.toggle('was-card', cards);
+    const roots = new Set(this.order.map((row) => row.item.root));
+    const folder = roots.size === 1 && !roots.has('') ? [...roots][0] : null;
+    byId('list-folder').hidden = !folder;
+    byId('list-folder').textContent = folder ? `In the folder ${folder}:` : '';
+    for (const row of this.order) {
+      const label = folder ? row.item.path : row.name;
+      if (row.label !== label) row.drop(); // drawn again with its new label
+      row.label = label;
+      if (cards || (row.opened && row.cardDetails)) row.open(cards);
     }
+    if (!cards && this.openedRow?.cardDetails) this.openedRow = null;
+    this.window.show(this.order, cards);
+  }
+
+  // Past a few files, opening a row closes the one opened before, and its details are
+  // shown below the list.
+  openRow(row, opened) {
+    if (this.rows.size <= kCardsUpTo) return row.open(opened);
+    if (this.openedRow && this.openedRow !== row) this.openedRow.open(false, byId('opened'));
+    row.open(opened, byId('opened'));
+    this.openedRow = opened ? row : null;
   }
 
   inspectNext() {
@@ -122,7 +143,7 @@ class FileList {
     const counts = new Map();
     let utf8 = 0;
     for (const row of rows) {
-      const state = row.node.dataset.state || 'checking';
+      const state = row.shown ? row.item.state ?? 'unreadable' : 'checking';
       counts.set(state, (counts.get(state) || 0) + 1);
       if (state === 'plain' && row.item.utf8) utf8++;
     }
@@ -138,6 +159,7 @@ class FileList {
       `In place: Make all plain and Make all encoded write the converted files over the originals in ${this.folder.name}.` :
       'Make all plain and Make all encoded offer one zip to download; no file on this computer is changed.';
     document.body.dataset.checked = String(!counts.has('checking'));
+    document.body.dataset.files = String(rows.length);
     byId('clear').disabled = !rows.length;
     this.setBusy(this.busy);
   }
@@ -155,6 +177,9 @@ class FileList {
     this.generation++;
     for (const row of this.rows.values()) row.remove();
     this.rows.clear();
+    this.order = [];
+    this.openedRow = null;
+    this.layOut();
     this.swapFiles.clear();
     this.waiting = [];
     this.clearSetResult();
@@ -413,7 +438,9 @@ function start(engine) {
     document.body.classList.remove('dragging');
     const taken = droppedEntries(event.dataTransfer);
     pageStatus.textContent = 'Reading what was dropped…';
-    droppedFiles(taken).then((items) => list.add(items), (error) => {
+    droppedFiles(taken, (count) => {
+      pageStatus.textContent = `Reading what was dropped: ${numberFormat.format(count)} files found so far…`;
+    }).then((items) => list.add(items), (error) => {
       pageStatus.textContent = `Cannot read what was dropped: ${readErrorText(error)}.`;
     });
   });

@@ -176,7 +176,7 @@ class InPlaceTest(unittest.TestCase):
 
     def open_in_place(self, name, count):
         self.driver.execute_script(PICK_PRIVATE, name)
-        self.wait_for(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#list > li[data-state]")) == count and
+        self.wait_for(lambda d: d.execute_script("return document.body.dataset.files") == str(count) and
                       d.execute_script("return document.body.dataset.checked") == "true", f"{count} files' states")
 
     def act(self, button_id):
