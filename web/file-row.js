@@ -1,22 +1,23 @@
-'use strict';
 // One listed file: a row (its path, size and state) that opens to show its preview and
 // its own buttons, which make the converted (or unchanged) file available as a download
 // under its own name. Everything the user gave (names, text) goes into the page as text,
 // never as HTML.
+import {NoRoomError} from './engine.js';
+import {readErrorText} from './set-zip.js';
 
 const kUtf8Mark = 'plain (UTF-8): the game reads code page 949';
 
-function element(tag, attributes = {}, text = '') {
+export function element(tag, attributes = {}, text = '') {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
   node.textContent = text;
   return node;
 }
 
-const numberFormat = new Intl.NumberFormat('en'); // made once: making one is slow
+export const numberFormat = new Intl.NumberFormat('en'); // made once: making one is slow
 
 // The size in short ("27.0 KiB") and, beyond 1 KiB, exactly (" (27,640 bytes)").
-function sizeTexts(bytes) {
+export function sizeTexts(bytes) {
   const exact = `${numberFormat.format(bytes)} byte${bytes === 1 ? '' : 's'}`;
   if (bytes < 1024) return [exact, ''];
   const units = ['KiB', 'MiB', 'GiB', 'TiB'];
@@ -31,7 +32,7 @@ function sizeTexts(bytes) {
 
 let rowCount = 0;
 
-class FileRow {
+export class FileRow {
   // item: {root, path, zipPath, file, error}; inspect() is started by the list. The row's
   // element is made only while the list draws it (draw, drop); its details, once opened,
   // stay, in the row (a card) or in the list's panel for the one row opened.

@@ -1,9 +1,8 @@
-'use strict';
 // Where the files come from: the file picker, the folder picker, or a drop of files and
 // folders. Each comes out as {root, path, file}: root is the name of the folder it was
 // found in ('' for a file picked or dropped on its own), path its path below that folder.
 
-function pickedFiles(files) {
+export function pickedFiles(files) {
   return [...files].map((file) => ({root: '', path: file.name, file}));
 }
 
@@ -14,7 +13,7 @@ function isSwapFile(name) {
 }
 
 // The folder picker names each file by its path from the chosen folder, that folder first.
-function folderFiles(files) {
+export function folderFiles(files) {
   return byPath([...files].map((file) => {
     if (isSwapFile(file.name) && file.webkitRelativePath) return {root: '', path: file.webkitRelativePath, swap: true};
     const parts = (file.webkitRelativePath || file.name).split('/');
@@ -33,7 +32,7 @@ function byPath(items) {
 // DataTransfer. Chromium opens a dropped folder only through its file system handle when
 // the page comes from disk (its older entries refuse to list a folder there); other
 // browsers have the entries.
-function droppedEntries(dataTransfer) {
+export function droppedEntries(dataTransfer) {
   const taken = [];
   for (const item of dataTransfer.items) {
     if (item.kind !== 'file') continue;
@@ -47,7 +46,7 @@ function droppedEntries(dataTransfer) {
 }
 
 // Every file of a drop, folders walked to the bottom.
-async function droppedFiles(taken, onCount) {
+export async function droppedFiles(taken, onCount) {
   const found = [];
   for (const {handle, entry, file} of taken) {
     const opened = await handle;
@@ -97,7 +96,7 @@ async function fileItem(child, root, prefix) {
 
 // Every file of a folder, walked to the bottom, in the order of their paths; onCount is
 // told every so often how many have been found.
-async function walkAll(folder, children, onCount = () => {}) {
+export async function walkAll(folder, children, onCount = () => {}) {
   const found = [];
   const timer = setInterval(() => onCount(found.length), 200);
   try {
@@ -109,7 +108,7 @@ async function walkAll(folder, children, onCount = () => {}) {
 
 // A folder's children, {name, folder (null for a file), file(), handle}, from a file
 // system handle.
-async function handleChildren(folder) {
+export async function handleChildren(folder) {
   const list = [];
   for await (const handle of folder.values()) {
     const isFolder = handle.kind === 'directory';

@@ -1,11 +1,14 @@
-'use strict';
 // A folder opened in place: its actions (Make all plain or encoded, Undo) write over its
 // files, with progress, a Cancel, and at the end a list of what was converted, kept, left
 // and not written, which the user can save. Undo holds, in memory, the files the last
 // action converted and converts exactly those back.
+import {numberFormat} from './file-row.js';
+import {handleChildren, walkAll} from './files-in.js';
+import {InPlaceRun} from './in-place.js';
+import {zipAction} from './set-zip.js';
 
 // The folder the user picks, with the right to change its files; null when they cancel.
-async function pickFolderInPlace() {
+export async function pickFolderInPlace() {
   try {
     return await window.showDirectoryPicker({mode: 'readwrite', id: 'velmoran-in-place'});
   } catch (error) {
@@ -15,20 +18,20 @@ async function pickFolderInPlace() {
 }
 
 // Whether the page may write in the folder, asking the user when it has not been told.
-async function mayWrite(root) {
+export async function mayWrite(root) {
   const mode = {mode: 'readwrite'};
   if ((await root.queryPermission(mode)) === 'granted') return true;
   return (await root.requestPermission(mode)) === 'granted';
 }
 
 // Every file of the folder, with its handle, in the order of their paths.
-async function folderItems(root, onCount) {
+export async function folderItems(root, onCount) {
   return walkAll(root, handleChildren, onCount);
 }
 
 const kNotReadBack = 'converted by the last action, but not read back since; Undo cannot take it back';
 
-class FolderInPlace {
+export class FolderInPlace {
   constructor(root) {
     this.root = root;
     this.name = root.name;
@@ -83,7 +86,7 @@ class FolderInPlace {
 }
 
 // The lines of the list of what an action did, for the page and for the saved file.
-function actionLines(run, kept, left) {
+export function actionLines(run, kept, left) {
   const path = (entry) => (entry.job ?? entry).row.item.path;
   const lines = [];
   const each = (list, word, reason = () => '') => {
@@ -101,7 +104,7 @@ function actionLines(run, kept, left) {
 }
 
 // The sentence that sums an action up.
-function actionSummary(run, kept, left, what) {
+export function actionSummary(run, kept, left, what) {
   const count = (number) => numberFormat.format(number);
   const leftCount = left.length + run.left.length;
   const unread = run.unread.length ? ` (${count(run.unread.length)} of them could not be read back)` : '';

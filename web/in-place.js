@@ -1,9 +1,9 @@
-'use strict';
 // Converting files where they lie, through the File System Access API (Chromium-based
 // browsers). Each file is written through createWritable(), which writes to a file aside
 // and puts it in the original's place only on close(): a failure, a cancel or a closed tab
 // before that leaves the original as it was. Only files the page has read are written, and
 // only when they are still as the page read them.
+import {kPieceBytes, readBytes} from './engine.js';
 
 // Files written at the same time: each waits mostly on the browser, so many overlap well;
 // the pieces they hold together stay within a budget.
@@ -138,7 +138,7 @@ function writeErrorText(error) {
 // time, until all are done, the run is cancelled (the files not yet swapped in are left
 // as they were), or the folder can no longer be written (nothing more is started). Each
 // job is taken once.
-class InPlaceRun {
+export class InPlaceRun {
   constructor(engine, root, jobs, onProgress) {
     Object.assign(this, {engine, root, jobs, onProgress});
     this.next = 0;

@@ -1,4 +1,3 @@
-'use strict';
 // The rows of the list, drawn only where they can be seen. Past a few files the list is a
 // box that scrolls, as tall as all its rows, each of one height; only the rows in view,
 // and a few beyond, are elements, so that 70,000 files are a few dozen elements. Each row
@@ -7,7 +6,7 @@
 const kRowsBeyond = 15; // drawn above and below the rows in view, so that a scroll shows no gap
 const kRowRem = 2; // a row's height, as page.css has it
 
-class RowWindow {
+export class RowWindow {
   constructor(box, list) {
     this.box = box; // the box that scrolls
     this.list = list;
@@ -57,8 +56,11 @@ class RowWindow {
     for (const row of this.drawn) if (!keep.has(row)) row.drop();
     this.drawn = keep;
     let at = this.list.firstElementChild;
-    for (const row of wanted) {
+    for (const [index, row] of wanted.entries()) {
       const node = row.draw();
+      // where the row lies in the whole list, for screen readers, which see only these
+      node.setAttribute('aria-posinset', String(first + index + 1));
+      node.setAttribute('aria-setsize', String(this.rows.length));
       if (node === at) at = at.nextElementSibling;
       else this.list.insertBefore(node, at);
     }

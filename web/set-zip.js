@@ -1,19 +1,19 @@
-'use strict';
 // One zip of a whole set of files, each in the wanted state, made with fflate's streaming
 // writer. Files are stored as they are (no compression): the texts are small, and the
 // zip is made about as fast as the files can be read. Each file is read in pieces, a few
 // ahead; the zip's bytes join a Blob every few pieces, so the page holds little more than
 // the Blob.
+import {checkKept, kPieceBytes, readBytes} from './engine.js';
 
 const kZipFoldBytes = 16 << 20; // how much of the zip the page holds before it joins the Blob
 const kNotConvertedName = 'NOT-CONVERTED.txt';
 const kReadAhead = 8; // pieces being read while one is written
 
-class ZipCancelled extends Error {}
+export class ZipCancelled extends Error {}
 
 // What happens to a file in a zip of the wanted state: 'convert', 'keep' (already in it,
 // or not text) or 'leave' (left out: its state is unknown, or it cannot be read).
-function zipAction(item, wanted) {
+export function zipAction(item, wanted) {
   if (item.state === null || item.state === 'unsure') return 'leave';
   return item.state === otherState(wanted) ? 'convert' : 'keep';
 }
@@ -158,7 +158,7 @@ async function* filePieces(items) {
 // The zip of the items ({zipPath, file, state}) in the wanted state, and the items left
 // out with the reason. onProgress gets the share of bytes done; isCancelled is asked
 // for every piece.
-async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
+export async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
   const writer = new ZipWriter();
   const leftOut = items.filter((item) => zipAction(item, wanted) === 'leave').map((item) => ({
     zipPath: item.zipPath,
@@ -188,7 +188,7 @@ async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
 
 // Browsers say NotFoundError for a removed file and NotReadableError for a changed one;
 // Chromium's older way into a dropped folder says EncodingError on a page opened from disk.
-function readErrorText(error) {
+export function readErrorText(error) {
   if (error && ['NotFoundError', 'NotReadableError'].includes(error.name)) {
     return 'it was changed, moved or removed since it was picked';
   }
