@@ -1,6 +1,7 @@
-'use strict';
 // Times the page's conversion of 64 MiB against a JavaScript loop over a 256-entry table,
 // in the same page and run, the two taking turns (and turns at going first).
+'use strict'; // the bundle is a classic script: strict as modules are
+import {kPieceBytes, loadEngine} from './engine.js';
 
 const kBenchBytes = 64 << 20;
 

@@ -1,9 +1,8 @@
-'use strict';
 // The conversion code (compiled to WebAssembly from conversion/) and the file work on top
 // of it. Files are read and converted a piece at a time, so a file of any size needs
 // only one piece in memory besides the result the browser keeps.
 
-const kPieceBytes = 4 << 20;
+export const kPieceBytes = 4 << 20;
 const kDetectBytes = 1 << 20; // the plain/encoded decision reads at most this much
 const kPreviewBytes = 4096;
 const kCheckBytes = 64 << 20; // how often a growing result is read back
@@ -92,7 +91,7 @@ class Engine {
   }
 }
 
-async function readBytes(file, start, end) {
+export async function readBytes(file, start, end) {
   return new Uint8Array(await file.slice(start, end).arrayBuffer());
 }
 
@@ -106,9 +105,9 @@ function isHangulUtf8(bytes, whole) {
   }
 }
 
-class NoRoomError extends Error {}
+export class NoRoomError extends Error {}
 
-async function checkKept(blob) {
+export async function checkKept(blob) {
   try {
     await blob.slice(blob.size - 1).arrayBuffer();
   } catch {
@@ -118,6 +117,6 @@ async function checkKept(blob) {
 
 // The Engine, once the module has started. With synchronous compilation the factory
 // returns the module itself, whose `ready` promise settles when it has started.
-function loadEngine() {
+export function loadEngine() {
   return new Promise((resolve) => resolve(createConversion().ready)).then((module) => new Engine(module));
 }

@@ -1,22 +1,23 @@
-'use strict';
 // One listed file: a row (its path, size and state) that opens to show its preview and
 // its own buttons, which make the converted (or unchanged) file available as a download
 // under its own name. Everything the user gave (names, text) goes into the page as text,
 // never as HTML.
+import {NoRoomError} from './engine.js';
+import {readErrorText} from './set-zip.js';
 
 const kUtf8Mark = 'plain (UTF-8): the game reads code page 949';
 
-function element(tag, attributes = {}, text = '') {
+export function element(tag, attributes = {}, text = '') {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
   node.textContent = text;
   return node;
 }
 
-const numberFormat = new Intl.NumberFormat('en'); // made once: making one is slow
+export const numberFormat = new Intl.NumberFormat('en'); // made once: making one is slow
 
 // The size in short ("27.0 KiB") and, beyond 1 KiB, exactly (" (27,640 bytes)").
-function sizeTexts(bytes) {
+export function sizeTexts(bytes) {
   const exact = `${numberFormat.format(bytes)} byte${bytes === 1 ? '' : 's'}`;
   if (bytes < 1024) return [exact, ''];
   const units = ['KiB', 'MiB', 'GiB', 'TiB'];
@@ -31,8 +32,10 @@ function sizeTexts(bytes) {
 
 let rowCount = 0;
 
-class FileRow {
-  // item: {root, path, zipPath, file, error}; inspect() is started by the list.
+export class FileRow {
+  // item: {root, path, zipPath, file, error}; inspect() is started by the list. The row's
+  // element is made only while the list draws it (draw, drop); its details, once opened,
+  // stay, in the row (a card) or in the list's panel for the one row opened.
   constructor(engine, item, onChange) {
     this.engine = engine;
     this.item = item;
@@ -42,21 +45,37 @@ class FileRow {
     this.url = null;
     this.id = `file-${++rowCount}`;
     this.name = item.root ? `${item.root}/${item.path}` : item.path;
-
-    this.node = element('li', {class: 'file', 'aria-labelledby': `${this.id}-name`});
-    this.toggle = element('button', {type: 'button', class: 'row', 'aria-expanded': 'false',
-                                     'aria-controls': `${this.id}-details`});
-    this.stateText = element('span', {class: 'state'}, 'checking…');
-    // The size comes with the state: the browser asks the system for it, which one file at
-    // a time is quick but for thousands at once holds up the page.
-    this.sizeText = element('span', {class: 'size'});
-    this.toggle.append(element('span', {id: `${this.id}-name`, class: 'name'}, this.name), this.sizeText, this.stateText);
-    this.toggle.addEventListener('click', () => this.open(this.toggle.getAttribute('aria-expanded') !== 'true'));
+    this.label = this.name; // as the list shows it: without the folder that all rows share
+    this.shown = false; // whether its state is shown (until then it is "checking")
+    this.opened = false;
+    this.node = null;
     this.details = null; // made the first time the row is opened
     this.inspected = new Promise((resolve) => {
       this.markInspected = resolve;
     });
+  }
+
+  // The row's element, made when the list first draws it.
+  draw() {
+    if (this.node) return this.node;
+    this.node = element('li', {class: 'file', 'aria-labelledby': `${this.id}-name`});
+    this.toggle = element('button', {type: 'button', class: 'row', 'aria-expanded': String(this.opened),
+                                     'aria-controls': `${this.id}-details`});
+    this.stateText = element('span', {class: 'state'}, 'checking…');
+    this.sizeText = element('span', {class: 'size'});
+    this.toggle.append(element('span', {id: `${this.id}-name`, class: 'name', title: this.name}, this.label),
+                       this.sizeText, this.stateText);
+    this.toggle.addEventListener('click', () => this.onOpen(this, !this.opened));
     this.node.append(this.toggle);
+    if (this.shown) this.showState();
+    if (this.opened && this.cardDetails) this.node.append(this.details);
+    return this.node;
+  }
+
+  // Lets the element go once the list no longer draws it.
+  drop() {
+    this.node?.remove();
+    this.node = null;
   }
 
   // Finds the file's state; the list shows it (showState), a batch of rows at a time.
@@ -73,6 +92,9 @@ class FileRow {
   }
 
   showState() {
+    this.shown = true;
+    if (this.details) this.showInspection();
+    if (!this.node) return;
     const {state, utf8, file} = this.item;
     if (file) {
       const [short, exact] = sizeTexts(file.size);
@@ -80,13 +102,18 @@ class FileRow {
     }
     this.stateText.textContent = state === null ? 'unreadable' : state === 'plain' && utf8 ? kUtf8Mark : state;
     this.node.dataset.state = state ?? 'unreadable';
-    if (this.details) this.showInspection();
   }
 
-  open(opened) {
+  // Opens or closes the row's details: inside the row when it is a card, else in holder.
+  open(opened, holder = null) {
+    this.opened = opened;
     if (opened && !this.details) this.makeDetails();
-    this.toggle.setAttribute('aria-expanded', String(opened));
-    if (this.details) this.details.hidden = !opened;
+    this.toggle?.setAttribute('aria-expanded', String(opened));
+    if (!this.details) return;
+    this.details.hidden = !opened;
+    this.cardDetails = !holder;
+    if (opened) (holder ?? this.draw()).append(this.details);
+    else if (holder) this.details.remove();
   }
 
   makeDetails() {
@@ -108,9 +135,9 @@ class FileRow {
     this.result = element('p', {class: 'result'});
     this.result.append(this.link);
     this.result.hidden = true;
-    this.details.append(this.previewLabel, this.preview, actions, this.progress, this.message, this.result);
-    this.node.append(this.details);
-    if (this.node.dataset.state) this.showInspection();
+    const title = element('h3', {}, this.name);
+    this.details.append(title, this.previewLabel, this.preview, actions, this.progress, this.message, this.result);
+    if (this.shown) this.showInspection();
   }
 
   async showInspection() {
@@ -248,6 +275,7 @@ class FileRow {
   // Gives back what the row holds (its download), when it leaves the list.
   remove() {
     this.clearResult();
-    this.node.remove();
+    this.drop();
+    this.details?.remove();
   }
 }

@@ -1,15 +1,21 @@
-'use strict';
 // Where the files come from: the file picker, the folder picker, or a drop of files and
 // folders. Each comes out as {root, path, file}: root is the name of the folder it was
 // found in ('' for a file picked or dropped on its own), path its path below that folder.
 
-function pickedFiles(files) {
+export function pickedFiles(files) {
   return [...files].map((file) => ({root: '', path: file.name, file}));
 }
 
+// What a browser leaves beside a file it was writing when it died (NAME.crswap): not a
+// file of the folder. Such files are listed as {root, path, swap: true}, to be counted.
+function isSwapFile(name) {
+  return name.endsWith('.crswap');
+}
+
 // The folder picker names each file by its path from the chosen folder, that folder first.
-function folderFiles(files) {
+export function folderFiles(files) {
   return byPath([...files].map((file) => {
+    if (isSwapFile(file.name) && file.webkitRelativePath) return {root: '', path: file.webkitRelativePath, swap: true};
     const parts = (file.webkitRelativePath || file.name).split('/');
     return parts.length > 1 ? {root: parts[0], path: parts.slice(1).join('/'), file} :
                               {root: '', path: file.name, file};
@@ -18,15 +24,15 @@ function folderFiles(files) {
 
 // A folder's files in the order of their paths (the system lists them in any order).
 function byPath(items) {
-  const key = (item) => `${item.root}/${item.path}`;
-  return items.sort((a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0));
+  for (const item of items) item.key = `${item.root}/${item.path}`;
+  return items.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
 }
 
 // What a drop holds, taken while the drop event lasts: after it, the browser empties the
 // DataTransfer. Chromium opens a dropped folder only through its file system handle when
 // the page comes from disk (its older entries refuse to list a folder there); other
 // browsers have the entries.
-function droppedEntries(dataTransfer) {
+export function droppedEntries(dataTransfer) {
   const taken = [];
   for (const item of dataTransfer.items) {
     if (item.kind !== 'file') continue;
@@ -40,14 +46,14 @@ function droppedEntries(dataTransfer) {
 }
 
 // Every file of a drop, folders walked to the bottom.
-async function droppedFiles(taken) {
+export async function droppedFiles(taken, onCount) {
   const found = [];
   for (const {handle, entry, file} of taken) {
     const opened = await handle;
     if (opened && opened.kind === 'directory') {
-      found.push(...byPath(await walk(opened, handleChildren, opened.name, '', [])));
+      found.push(...(await walkAll(opened, handleChildren, onCount)));
     } else if (!opened && entry && entry.isDirectory) {
-      found.push(...byPath(await walk(entry, entryChildren, entry.name, '', [])));
+      found.push(...(await walkAll(entry, entryChildren, onCount)));
     } else if (file) {
       found.push({root: '', path: file.name, file});
     }
@@ -55,8 +61,11 @@ async function droppedFiles(taken) {
   return found;
 }
 
+const kOpenAtOnce = 64; // files of a folder asked for at the same time: each waits on the browser
+
 // A file or folder that cannot be read is listed with the error, so that it is not
-// silently missing from what is made of the folder.
+// silently missing from what is made of the folder. The files found are pushed to found
+// as they come, so that the caller can tell how many there are so far.
 async function walk(folder, children, root, prefix, found) {
   let list;
   try {
@@ -65,24 +74,41 @@ async function walk(folder, children, root, prefix, found) {
     found.push({root, path: prefix.slice(0, -1) || folder.name, file: null, error});
     return found;
   }
-  for (const child of list) {
-    const path = prefix + child.name;
-    if (child.folder) {
-      await walk(child.folder, children, root, `${path}/`, found);
-      continue;
-    }
-    try {
-      found.push({root, path, file: await child.file(), handle: child.handle});
-    } catch (error) {
-      found.push({root, path, file: null, error});
-    }
+  const files = list.filter((child) => !child.folder);
+  for (let at = 0; at < files.length; at += kOpenAtOnce) {
+    found.push(...(await Promise.all(files.slice(at, at + kOpenAtOnce).map((child) => fileItem(child, root, prefix)))));
+  }
+  for (const child of list.filter((each) => each.folder)) {
+    await walk(child.folder, children, root, `${prefix}${child.name}/`, found);
   }
   return found;
 }
 
+async function fileItem(child, root, prefix) {
+  const path = prefix + child.name;
+  if (isSwapFile(child.name)) return {root, path, swap: true};
+  try {
+    return {root, path, file: await child.file(), handle: child.handle};
+  } catch (error) {
+    return {root, path, file: null, error};
+  }
+}
+
+// Every file of a folder, walked to the bottom, in the order of their paths; onCount is
+// told every so often how many have been found.
+export async function walkAll(folder, children, onCount = () => {}) {
+  const found = [];
+  const timer = setInterval(() => onCount(found.length), 200);
+  try {
+    return byPath(await walk(folder, children, folder.name, '', found));
+  } finally {
+    clearInterval(timer);
+  }
+}
+
 // A folder's children, {name, folder (null for a file), file(), handle}, from a file
 // system handle.
-async function handleChildren(folder) {
+export async function handleChildren(folder) {
   const list = [];
   for await (const handle of folder.values()) {
     const isFolder = handle.kind === 'directory';

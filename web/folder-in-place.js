@@ -1,11 +1,14 @@
-'use strict';
 // A folder opened in place: its actions (Make all plain or encoded, Undo) write over its
 // files, with progress, a Cancel, and at the end a list of what was converted, kept, left
 // and not written, which the user can save. Undo holds, in memory, the files the last
 // action converted and converts exactly those back.
+import {numberFormat} from './file-row.js';
+import {handleChildren, walkAll} from './files-in.js';
+import {InPlaceRun} from './in-place.js';
+import {zipAction} from './set-zip.js';
 
 // The folder the user picks, with the right to change its files; null when they cancel.
-async function pickFolderInPlace() {
+export async function pickFolderInPlace() {
   try {
     return await window.showDirectoryPicker({mode: 'readwrite', id: 'velmoran-in-place'});
   } catch (error) {
@@ -15,22 +18,25 @@ async function pickFolderInPlace() {
 }
 
 // Whether the page may write in the folder, asking the user when it has not been told.
-async function mayWrite(root) {
+export async function mayWrite(root) {
   const mode = {mode: 'readwrite'};
   if ((await root.queryPermission(mode)) === 'granted') return true;
   return (await root.requestPermission(mode)) === 'granted';
 }
 
 // Every file of the folder, with its handle, in the order of their paths.
-async function folderItems(root) {
-  return byPath(await walk(root, handleChildren, root.name, '', []));
+export async function folderItems(root, onCount) {
+  return walkAll(root, handleChildren, onCount);
 }
 
-class FolderInPlace {
+const kNotReadBack = 'converted by the last action, but not read back since; Undo cannot take it back';
+
+export class FolderInPlace {
   constructor(root) {
     this.root = root;
     this.name = root.name;
     this.undoJobs = []; // the last action's files, each as it was written
+    this.undoLeft = []; // {row, reason}: files the last action converted that Undo cannot take back
     this.run = null; // the action running
   }
 
@@ -63,6 +69,7 @@ class FolderInPlace {
       await this.run.run();
     } finally {
       for (const {job, file} of this.run.written) Object.assign(job.row.item, {file}, job.to);
+      for (const {job} of this.run.unread) Object.assign(job.row.item, job.to);
     }
     return this.run;
   }
@@ -73,12 +80,13 @@ class FolderInPlace {
     const back = run.written.map(({job, file}) => ({...job, expected: file, from: job.to, to: job.from}));
     const untouched = [...run.failed.map(({job}) => job), ...run.notReached()];
     this.undoJobs = isUndo ? untouched : back;
+    this.undoLeft = isUndo ? [] : run.unread.map(({job}) => ({row: job.row, reason: kNotReadBack}));
     this.run = null;
   }
 }
 
 // The lines of the list of what an action did, for the page and for the saved file.
-function actionLines(run, kept, left) {
+export function actionLines(run, kept, left) {
   const path = (entry) => (entry.job ?? entry).row.item.path;
   const lines = [];
   const each = (list, word, reason = () => '') => {
@@ -87,6 +95,7 @@ function actionLines(run, kept, left) {
     }
   };
   each(run.written, 'converted');
+  each(run.unread, 'converted, not read back', (entry) => `: ${entry.reason}`);
   each(kept, 'kept', () => ' (already in that state, or not text)');
   each([...left, ...run.left], 'left', (entry) => `: ${entry.reason}`);
   each(run.failed, 'failed', (entry) => `: ${entry.reason}`);
@@ -95,10 +104,12 @@ function actionLines(run, kept, left) {
 }
 
 // The sentence that sums an action up.
-function actionSummary(run, kept, left, what) {
+export function actionSummary(run, kept, left, what) {
   const count = (number) => numberFormat.format(number);
   const leftCount = left.length + run.left.length;
-  let text = `${what}: ${count(run.written.length)} converted, ${count(kept.length)} kept (already in that state, ` +
+  const unread = run.unread.length ? ` (${count(run.unread.length)} of them could not be read back)` : '';
+  const converted = count(run.written.length + run.unread.length);
+  let text = `${what}: ${converted} converted${unread}, ${count(kept.length)} kept (already in that state, ` +
              `or not text), ${count(leftCount)} left as they are, ${count(run.failed.length)} failed.`;
   const notReached = run.notReached().length;
   if (run.stopped) text = `Stopped: ${run.stopped}. Nothing more was written. ${text}`;

@@ -1,9 +1,9 @@
-'use strict';
 // Converting files where they lie, through the File System Access API (Chromium-based
 // browsers). Each file is written through createWritable(), which writes to a file aside
 // and puts it in the original's place only on close(): a failure, a cancel or a closed tab
 // before that leaves the original as it was. Only files the page has read are written, and
 // only when they are still as the page read them.
+import {kPieceBytes, readBytes} from './engine.js';
 
 // Files written at the same time: each waits mostly on the browser, so many overlap well;
 // the pieces they hold together stay within a budget.
@@ -68,7 +68,8 @@ async function readAsRead(expected, at) {
 
 // Writes the converted image of the file over it, when it is still what was read
 // (expected: the File the page read, whose reads fail once the file has changed). Its first
-// piece is read before anything is opened for writing. Returns the file as written.
+// piece is read before anything is opened for writing. Returns {file} as written, or
+// {file: null, unread} when it was written but cannot be read back.
 async function convertOver(engine, handle, expected, {budget, isCancelled}, onBytes) {
   const piece = async (at) => {
     const release = await budget.take(Math.min(kPieceBytes, expected.size - at));
@@ -83,6 +84,7 @@ async function convertOver(engine, handle, expected, {budget, isCancelled}, onBy
     writable = await handle.createWritable({keepExistingData: false});
     for (let at = 0; at < expected.size; at += kPieceBytes) {
       if (at) ({bytes, release} = await piece(at));
+      if (isCancelled()) throw new WriteCancelled(); // between pieces: a large file stops at once
       await writable.write(engine.convertBytes(bytes));
       release();
       onBytes(bytes.length);
@@ -97,7 +99,14 @@ async function convertOver(engine, handle, expected, {budget, isCancelled}, onBy
     release();
   }
   await writable.close();
-  return handle.getFile();
+  // The new content is in place from here on: a file that cannot be read back is still converted.
+  return handle.getFile().then((file) => ({file}), (error) => ({file: null, unread: readBackText(error)}));
+}
+
+function readBackText(error) {
+  const why = error.name === 'NotFoundError' ? 'moved or removed right after it was written' :
+                                               `could not be read after it was written (${error.name}: ${error.message})`;
+  return `${why}; Undo cannot take it back`;
 }
 
 // Why the folder can no longer be written, or null when it still can.
@@ -129,7 +138,7 @@ function writeErrorText(error) {
 // time, until all are done, the run is cancelled (the files not yet swapped in are left
 // as they were), or the folder can no longer be written (nothing more is started). Each
 // job is taken once.
-class InPlaceRun {
+export class InPlaceRun {
   constructor(engine, root, jobs, onProgress) {
     Object.assign(this, {engine, root, jobs, onProgress});
     this.next = 0;
@@ -139,6 +148,7 @@ class InPlaceRun {
     this.done = {files: 0, bytes: 0};
     this.total = {files: jobs.length, bytes: jobs.reduce((sum, job) => sum + job.expected.size, 0)};
     this.written = []; // {job, file}: the file as written
+    this.unread = []; // {job, reason}: written, but not readable right after
     this.left = []; // {job, reason}
     this.failed = []; // {job, reason}
     this.cancelledJobs = []; // started, but cancelled before their swap
@@ -163,10 +173,11 @@ class InPlaceRun {
       const job = this.jobs[this.next++];
       try {
         const how = {budget: this.budget, isCancelled: () => this.cancelled};
-        const file = await convertOver(this.engine, job.handle, job.expected, how, (bytes) => {
+        const {file, unread} = await convertOver(this.engine, job.handle, job.expected, how, (bytes) => {
           this.done.bytes += bytes;
         });
-        this.written.push({job, file});
+        if (file) this.written.push({job, file});
+        else this.unread.push({job, reason: unread});
       } catch (error) {
         await this.take(job, error);
       }

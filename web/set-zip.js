@@ -1,19 +1,19 @@
-'use strict';
 // One zip of a whole set of files, each in the wanted state, made with fflate's streaming
 // writer. Files are stored as they are (no compression): the texts are small, and the
 // zip is made about as fast as the files can be read. Each file is read in pieces, a few
 // ahead; the zip's bytes join a Blob every few pieces, so the page holds little more than
 // the Blob.
+import {checkKept, kPieceBytes, readBytes} from './engine.js';
 
 const kZipFoldBytes = 16 << 20; // how much of the zip the page holds before it joins the Blob
 const kNotConvertedName = 'NOT-CONVERTED.txt';
 const kReadAhead = 8; // pieces being read while one is written
 
-class ZipCancelled extends Error {}
+export class ZipCancelled extends Error {}
 
 // What happens to a file in a zip of the wanted state: 'convert', 'keep' (already in it,
 // or not text) or 'leave' (left out: its state is unknown, or it cannot be read).
-function zipAction(item, wanted) {
+export function zipAction(item, wanted) {
   if (item.state === null || item.state === 'unsure') return 'leave';
   return item.state === otherState(wanted) ? 'convert' : 'keep';
 }
@@ -22,12 +22,51 @@ function otherState(state) {
   return state === 'plain' ? 'encoded' : 'plain';
 }
 
-// The text of NOT-CONVERTED.txt, one line for each file left out.
-function notConvertedText(leftOut) {
-  const lines = ['These files are not in this zip: the page could not tell whether they are',
-                 'plain or encoded, or could not read them. Convert them one by one if you know.', ''];
-  for (const {zipPath, reason} of leftOut) lines.push(`${zipPath}: ${reason}`);
+// The text of NOT-CONVERTED.txt, one line for each file left out, and one for each file
+// put under another name.
+function notConvertedText(leftOut, renamed) {
+  const lines = [];
+  if (leftOut.length) {
+    lines.push('These files are not in this zip: the page could not tell whether they are',
+               'plain or encoded, or could not read them. Convert them one by one if you know.', '');
+    for (const {zipPath, reason} of leftOut) lines.push(`${zipPath}: ${reason}`);
+  }
+  if (renamed.length) {
+    if (lines.length) lines.push('');
+    lines.push('These files are in this zip under another name: their names differ from another',
+               "file's only in upper and lower case, which Windows does not tell apart.", '');
+    for (const {from, to} of renamed) lines.push(`${from}: in this zip as ${to}`);
+  }
   return lines.join('\r\n') + '\r\n';
+}
+
+// Gives each item a zip path that no other item's equals in any case ("case (2).txt" for
+// the second "CaSe.txt"), so that unpacking on Windows overwrites nothing. Returns the
+// items renamed, {from, to}.
+function distinctNames(items) {
+  const wanted = new Set(items.map((item) => item.zipPath.toLowerCase()));
+  const used = new Set();
+  const renamed = [];
+  for (const item of items) {
+    if (used.has(item.zipPath.toLowerCase())) {
+      const to = freeName(item.zipPath, (name) => wanted.has(name) || used.has(name));
+      renamed.push({from: item.zipPath, to});
+      item.zipPath = to;
+    }
+    used.add(item.zipPath.toLowerCase());
+  }
+  return renamed;
+}
+
+// "NAME (N).EXT", the first N from 2 whose lower case isTaken does not refuse.
+function freeName(path, isTaken) {
+  const slash = path.lastIndexOf('/') + 1;
+  const dot = path.lastIndexOf('.');
+  const cut = dot > slash ? dot : path.length;
+  for (let number = 2; ; number++) {
+    const name = `${path.slice(0, cut)} (${number})${path.slice(cut)}`;
+    if (!isTaken(name.toLowerCase())) return name;
+  }
 }
 
 // NOT-CONVERTED.txt, or NOT-CONVERTED-2.txt and so on when a file in the zip has that name
@@ -119,13 +158,14 @@ async function* filePieces(items) {
 // The zip of the items ({zipPath, file, state}) in the wanted state, and the items left
 // out with the reason. onProgress gets the share of bytes done; isCancelled is asked
 // for every piece.
-async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
+export async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
   const writer = new ZipWriter();
   const leftOut = items.filter((item) => zipAction(item, wanted) === 'leave').map((item) => ({
     zipPath: item.zipPath,
     reason: item.state === 'unsure' ? 'cannot tell whether it is plain or encoded' : 'could not be read',
   }));
   const zipped = items.filter((item) => zipAction(item, wanted) !== 'leave');
+  const renamed = distinctNames(zipped);
   const total = zipped.reduce((sum, item) => sum + item.file.size, 0) || 1;
   let done = 0;
   let stream = null;
@@ -138,17 +178,17 @@ async function makeSetZip(engine, items, wanted, onProgress, isCancelled) {
     done += bytes.length;
     onProgress(done / total);
   }
-  const listName = leftOut.length ? notConvertedName(zipped) : null;
+  const listName = leftOut.length || renamed.length ? notConvertedName(zipped) : null;
   if (listName) {
     const list = writer.entry(listName, Date.now());
-    list.push(new TextEncoder().encode(notConvertedText(leftOut)), true);
+    list.push(new TextEncoder().encode(notConvertedText(leftOut, renamed)), true);
   }
-  return {blob: await writer.finish(), leftOut, listName};
+  return {blob: await writer.finish(), leftOut, renamed, listName};
 }
 
 // Browsers say NotFoundError for a removed file and NotReadableError for a changed one;
 // Chromium's older way into a dropped folder says EncodingError on a page opened from disk.
-function readErrorText(error) {
+export function readErrorText(error) {
   if (error && ['NotFoundError', 'NotReadableError'].includes(error.name)) {
     return 'it was changed, moved or removed since it was picked';
   }

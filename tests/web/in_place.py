@@ -73,6 +73,15 @@ READ_FOLDER = """
     navigator.storage.getDirectory().then((top) => top.getDirectoryHandle(name))
       .then((root) => walk(root, '', {})).then(done, (error) => done(String(error)));"""
 
+# The SHA-256 of a file of the origin-private file system, in hex.
+DIGEST = """
+    const [name, path, done] = arguments;
+    navigator.storage.getDirectory().then((top) => top.getDirectoryHandle(name))
+      .then((root) => root.getFileHandle(path)).then((handle) => handle.getFile()).then((file) => file.arrayBuffer())
+      .then((bytes) => crypto.subtle.digest('SHA-256', bytes))
+      .then((digest) => done([...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('')),
+            (error) => done(String(error)));"""
+
 # The page's picker answers with the folder of the origin-private file system.
 PICK_PRIVATE = """
     const name = arguments[0];
@@ -167,7 +176,7 @@ class InPlaceTest(unittest.TestCase):
 
     def open_in_place(self, name, count):
         self.driver.execute_script(PICK_PRIVATE, name)
-        self.wait_for(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#list > li[data-state]")) == count and
+        self.wait_for(lambda d: d.execute_script("return document.body.dataset.files") == str(count) and
                       d.execute_script("return document.body.dataset.checked") == "true", f"{count} files' states")
 
     def act(self, button_id):
@@ -414,6 +423,81 @@ class InPlaceTest(unittest.TestCase):
             });"""), "the folder was made anew")
         self.assertIn("5 converted", message)
         self.assertIn("not written: the folder is gone", "\n".join(self.listed()))
+
+    def test_file_moved_right_after_its_swap_is_reported_converted_and_named_by_undo(self):
+        files = self.small_set("read back", 6)
+        moved = "part 1/대사-04.txt"
+        # Another program moves the file away as soon as its new content is in place, so
+        # that the page cannot read it back.
+        self.driver.execute_script("""
+            const original = FileSystemWritableFileStream.prototype.close;
+            FileSystemWritableFileStream.prototype.close = async function () {
+              await original.call(this);
+              if (this.fileName !== '대사-04.txt') return;
+              const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('read back');
+              const part = await root.getDirectoryHandle('part 1');
+              const bytes = await (await part.getFileHandle('대사-04.txt')).getFile().then((f) => f.arrayBuffer());
+              const writable = await window.createWritableUnpatched.call(await root.getFileHandle('moved.txt', {create: true}));
+              await writable.write(bytes);
+              await writable.close();
+              await part.removeEntry('대사-04.txt');
+            };""")
+        self.fail_at("")
+        message = self.act("all-plain")
+        plain = native_to(files, "plain")
+        self.assertIn("6 converted (1 of them could not be read back)", message)
+        self.assertIn("0 failed", message)
+        self.assertEqual(self.listed(), [f"converted, not read back: {moved}: moved or removed right after it was "
+                                         "written; Undo cannot take it back"])
+        self.assertIn(f"converted, not read back: {moved}", "\n".join(self.saved_list()))
+        self.assertEqual(self.read("read back")["moved.txt"], plain[moved])
+
+        message = self.act("undo")
+        self.assertIn("5 converted", message)
+        self.assertEqual(self.listed(), [f"left: {moved}: converted by the last action, but not read back since; "
+                                         "Undo cannot take it back"])
+        back = self.read("read back")
+        self.assertEqual({path: back[path] for path in files if path != moved},
+                         {path: data for path, data in files.items() if path != moved})
+
+    def test_cancel_stops_a_large_file_between_its_pieces(self):
+        # 24 MiB: six of the pieces the page writes at a time, each write slowed down
+        self.assertIsNone(self.driver.execute_async_script("""
+            const [line, done] = arguments;
+            (async () => {
+              const top = await navigator.storage.getDirectory();
+              await top.removeEntry('large', {recursive: true}).catch(() => {});
+              const root = await top.getDirectoryHandle('large', {create: true});
+              const writable = await (await root.getFileHandle('big.txt', {create: true})).createWritable();
+              const bytes = new TextEncoder().encode(line.repeat(Math.ceil((24 << 20) / line.length)).slice(0, 24 << 20));
+              await writable.write(bytes);
+              await writable.close();
+              done(null);
+            })().catch((error) => done(String(error)));""",
+            substitute(b"The innkeeper greets the traveller and offers a warm room for the night.\r\n").decode()))
+        before = self.driver.execute_async_script(DIGEST, "large", "big.txt")
+        self.open_in_place("large", 1)
+        self.fail_at("")
+        self.driver.execute_script("""
+            window.writes = [];
+            const original = FileSystemWritableFileStream.prototype.write;
+            FileSystemWritableFileStream.prototype.write = async function (...args) {
+              window.writes.push(this.fileName);
+              await new Promise((resolve) => setTimeout(resolve, 400));
+              return original.apply(this, args);
+            };""")
+        self.driver.find_element(By.ID, "all-plain").click()
+        self.wait_for(lambda d: d.execute_script("return window.writes.length") >= 1, "the first piece")
+        said, written = self.driver.execute_script("""
+            document.getElementById('cancel').click();
+            return [document.getElementById('set-message').textContent, window.writes.length];""")
+        self.assertEqual(said, "Cancelling…")
+        message = self.finished()
+        self.assertTrue(message.startswith("Cancelled. "), message)
+        self.assertIn("1 not written", message)
+        self.assertLessEqual(self.driver.execute_script("return window.writes.length") - written, 1,
+                             "pieces were written after Cancel")
+        self.assertEqual(self.driver.execute_async_script(DIGEST, "large", "big.txt"), before)
 
     def test_two_thousand_files(self):
         rng = random.Random(2000)
