@@ -60,7 +60,8 @@ class SourceFile {
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
 
-  // Opens path for reading. A directory is refused.
+  // Opens path for reading. A directory is refused, and on Windows anything that is not a
+  // file on disk (a device or pipe named directly might never end).
   bool Open(const std::string& path);
   // Reads standard input instead of a file, as raw bytes.
   bool OpenStandardInput();
@@ -210,7 +211,8 @@ class DestinationFile {
   bool ownsHandle_ = false;
   bool replacing_ = false;  // writing a temporary file that PutInPlace moves into place
   bool targetExisted_ = false;
-  std::uint32_t targetAttributes_ = 0;  // kept on Windows, where they are the permissions
+  std::uint32_t targetAttributes_ = 0;  // Windows: the old file's attributes that the new one keeps
+  std::string targetSecurity_;          // Windows: the old file's security descriptor, kept too
   std::uint32_t targetMode_ = 0;        // POSIX: the permissions the new file must end with
   bool modeSettled_ = false;            // POSIX: the new file has them already
   std::string target_;                  // the file that is replaced (a link's target)

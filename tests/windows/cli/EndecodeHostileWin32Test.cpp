@@ -280,7 +280,8 @@ TEST(EndecodeHostileWin32, AUsersFileReachedByALeftoverNameInAnotherCaseIsKept) 
   ASSERT_EQ(RunShell(folder.Path(),
                      "printf mine >t/.x.txt.VELMORAN-AB12CD && "
                      "ln -s .x.txt.VELMORAN-AB12CD t/.X.TXT.velmoran-AB12CD && "
-                     "printf abc >t/.r.txt.velmoran-ABCDEF && printf abc >t/ok.txt"),
+                     "printf abc >t/.r.txt.velmoran-ABCDEF && touch -d '-11 minutes' t/.r.txt.velmoran-ABCDEF && "
+                     "printf abc >t/r.txt && printf abc >t/ok.txt"),
             0);
   const ProgramRun run = RunEndecode({"-v", "-r", "-i", Utf8(folder / "t")});
   EXPECT_EQ(run.exitCode, 1);
