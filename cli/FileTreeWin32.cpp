@@ -206,8 +206,7 @@ void WalkSubfolder(const std::wstring& path, const std::wstring& name, const std
                    const std::function<void(const Failure&)>& failed) {
   const auto identity = IdentityOf(Narrow(path));
   if (!identity) return failed({Narrow(path), SystemText(GetLastError())});  // as a folder it cannot list
-  if ((rules.skipped && identity == rules.skipped) ||
-      !IsReachedByItsName(state.final, path, name) ||
+  if ((rules.skipped && identity == rules.skipped) || !IsReachedByItsName(state.final, path, name) ||
       std::find(state.ancestors.begin(), state.ancestors.end(), *identity) != state.ancestors.end())
     return;
   WalkState inner{Join(state.final, name), state.ancestors};

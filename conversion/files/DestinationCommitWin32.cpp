@@ -68,7 +68,8 @@ DWORD RenameOpenFile(HANDLE file, const std::wstring& path, bool replace) {
 // (FAT), a rename that replaces nothing.
 DWORD TakeFreeName(HANDLE file, const std::wstring& folder, const std::wstring& temporary,
                    const std::wstring& name) {
-  if (CreateHardLinkW(NtName(folder, name, false).c_str(), NtName(folder, temporary, false).c_str(), nullptr)) {
+  if (CreateHardLinkW(NtName(folder, name, false).c_str(), NtName(folder, temporary, false).c_str(),
+                      nullptr)) {
     FILE_DISPOSITION_INFO dispose{TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
     return ERROR_SUCCESS;

@@ -180,8 +180,9 @@ FileError CheckExisting(const std::wstring& target, DWORD attributes, HANDLE& di
   // Checked here because the move into place would replace a read-only file where the
   // system does not enforce the attribute (Wine running as root does not).
   if (attributes & FILE_ATTRIBUTE_READONLY) return SystemFailure(ERROR_ACCESS_DENIED);
-  HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE existing =
+      CreateFileW(target.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE) return SystemFailure(GetLastError());
   if (GetFileType(existing) != FILE_TYPE_DISK) {
     direct = existing;

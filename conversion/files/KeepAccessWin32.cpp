@@ -11,7 +11,8 @@ namespace {
 constexpr SECURITY_INFORMATION kOwnerAndGroup = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
 constexpr SECURITY_INFORMATION kKeptSecurity = kOwnerAndGroup | DACL_SECURITY_INFORMATION;
 // The archive bit is not kept: the new content is a change that a backup has not seen.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 FileError LastError(FileReason reason) { return {reason, static_cast<int>(GetLastError())}; }
 
@@ -34,9 +35,7 @@ bool AttributesOf(HANDLE file, DWORD& attributes) {
   return true;
 }
 
-PSECURITY_DESCRIPTOR Descriptor(const std::string& security) {
-  return const_cast<char*>(security.data());
-}
+PSECURITY_DESCRIPTOR Descriptor(const std::string& security) { return const_cast<char*>(security.data()); }
 
 bool SameSid(PSID one, PSID other) { return (!one && !other) || (one && other && EqualSid(one, other)); }
 
@@ -64,7 +63,8 @@ bool SameAccessList(const std::string& one, const std::string& other) {
         !GetSecurityDescriptorControl(Descriptor(*both[i]), &controls[i], &revision))
       return false;
   if ((controls[0] & SE_DACL_PROTECTED) != (controls[1] & SE_DACL_PROTECTED)) return false;
-  if (!present[0] || !acls[0] || !present[1] || !acls[1]) return (present[0] && acls[0]) == (present[1] && acls[1]);
+  if (!present[0] || !acls[0] || !present[1] || !acls[1])
+    return (present[0] && acls[0]) == (present[1] && acls[1]);
   if (acls[0]->AceCount != acls[1]->AceCount) return false;
   for (WORD i = 0; i < acls[0]->AceCount; ++i) {
     void* aces[2] = {};
@@ -81,7 +81,8 @@ bool SameAccessList(const std::string& one, const std::string& other) {
 bool KeepOwner(HANDLE made, const std::string& old, const std::string& now, FileError& error) {
   if (SameOwnerAndGroup(old, now)) return true;
   HANDLE owner = ReOpenFile(made, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-  const bool set = owner != INVALID_HANDLE_VALUE && SetKernelObjectSecurity(owner, kOwnerAndGroup, Descriptor(old));
+  const bool set =
+      owner != INVALID_HANDLE_VALUE && SetKernelObjectSecurity(owner, kOwnerAndGroup, Descriptor(old));
   if (!set) error = LastError(FileReason::OwnerLost);
   if (owner != INVALID_HANDLE_VALUE) CloseHandle(owner);
   return set;
@@ -119,7 +120,8 @@ bool KeepAccess(HANDLE made, const KeptAccess& kept, FileError& error) {
       !SetKernelObjectSecurity(made, DACL_SECURITY_INFORMATION, Descriptor(kept.security)))
     return Fails(error, LastError(FileReason::AccessLost));
   if (!SecurityOf(made, now)) return Fails(error, LastError(FileReason::AccessLost));
-  if (!SameOwnerAndGroup(kept.security, now)) return Fails(error, {FileReason::OwnerLost, ERROR_INVALID_OWNER});
+  if (!SameOwnerAndGroup(kept.security, now))
+    return Fails(error, {FileReason::OwnerLost, ERROR_INVALID_OWNER});
   if (!SameAccessList(kept.security, now)) return Fails(error, {FileReason::AccessLost, ERROR_NOT_SUPPORTED});
   return KeepAttributes(made, kept.attributes, error);
 }

@@ -4,9 +4,8 @@
 // named directly) and what a folder moved during the conversion gets. Cases made from the
 // Linux side run under Wine only (tests/windows/README.md says what each takes on Windows).
 #include <gtest/gtest.h>
-#include <windows.h>
-
 #include <sddl.h>
+#include <windows.h>
 
 #include <atomic>
 #include <thread>
@@ -69,7 +68,8 @@ bool MakePrivate(const std::filesystem::path& path) {
     return false;
   HANDLE file = CreateFileW(path.wstring().c_str(), WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
-  const bool set = file != INVALID_HANDLE_VALUE && SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, security);
+  const bool set =
+      file != INVALID_HANDLE_VALUE && SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, security);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   LocalFree(security);
   return set;
@@ -123,8 +123,8 @@ std::thread HoldWhenTheTemporaryAppears(const std::filesystem::path& file, std::
         continue;
       }
       FindClose(find);
-      HANDLE open = CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+      HANDLE open = CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
       held = open != INVALID_HANDLE_VALUE;
       while (held && !release) Sleep(1);
       if (held) CloseHandle(open);
@@ -195,8 +195,8 @@ TEST(EndecodeReplaceWin32, OnlyAnOldTemporaryNameBesideItsFileIsRemovedAsALeftov
             std::vector<std::string>{kPrefix + Utf8(t / ".alone.txt.velmoran-AbC123") +
                                      ": named as a temporary file of this converter, but no file of its "
                                      "name is beside it; left as it is"});
-  EXPECT_TRUE(HasLine(run.output, Utf8(t / ".old.txt.velmoran-AbC123") +
-                                      ": leftover of an interrupted conversion, removed"))
+  EXPECT_TRUE(HasLine(
+      run.output, Utf8(t / ".old.txt.velmoran-AbC123") + ": leftover of an interrupted conversion, removed"))
       << run.output;
   EXPECT_EQ(ReadBytes(t / ".alone.txt.velmoran-AbC123"), TextBytes("mine"));
   EXPECT_EQ(ReadBytes(t / ".fresh.txt.velmoran-AbC123"), TextBytes("in use"));
@@ -288,9 +288,10 @@ TEST(EndecodeReplaceWin32, AFolderMovedDuringTheConversionGetsNothingAndKeepsNoT
       "find moved elsewhere -name '.big.txt.velmoran-*' -size +0 >left";
   ASSERT_EQ(RunShell(folder.Path(), script), 0);
   EXPECT_EQ(FileText(folder / "status"), "1\n");
-  EXPECT_EQ(Lines(FileText(folder / "errors")),
-            std::vector<std::string>{kPrefix + "out\\t\\b\\big.txt: its folder was moved or replaced while it "
-                                               "was being converted; left as it is"});
+  EXPECT_EQ(
+      Lines(FileText(folder / "errors")),
+      std::vector<std::string>{kPrefix + "out\\t\\b\\big.txt: its folder was moved or replaced while it "
+                                         "was being converted; left as it is"});
   EXPECT_EQ(FileText(folder / "left"), "") << "a temporary file holding the content was left";
   EXPECT_EQ(RunShell(folder.Path(), "[ -z \"$(ls -A elsewhere)\" ] && [ ! -e moved/big.txt ]"), 0);
 }

@@ -298,10 +298,10 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
             0);
   const ProgramRun walk = RunEndecode({"-r", "-i", Utf8(folder / "t")});
   EXPECT_EQ(walk.exitCode, 1);
-  EXPECT_EQ(Lines(walk.errors), std::vector<std::string>{"velmoran-endecode: " +
-                                                         Utf8(folder / "t\\.e.txt.velmoran-ABCDEF") +
-                                                         ": named as a temporary file of this converter, but "
-                                                         "no file of its name is beside it; left as it is"});
+  EXPECT_EQ(Lines(walk.errors),
+            std::vector<std::string>{"velmoran-endecode: " + Utf8(folder / "t\\.e.txt.velmoran-ABCDEF") +
+                                     ": named as a temporary file of this converter, but "
+                                     "no file of its name is beside it; left as it is"});
   EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc"));
   EXPECT_EQ(ReadBytes(folder / "t\\ok.txt"), TextBytes("zyx"));
   EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ] && [ -L t/.e.txt.velmoran-ABCDEF ]"), 0);
