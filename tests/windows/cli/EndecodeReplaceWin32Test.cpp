@@ -4,8 +4,9 @@
 // named directly) and what a folder moved during the conversion gets. Cases made from the
 // Linux side run under Wine only (tests/windows/README.md says what each takes on Windows).
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <windows.h>
+// sddl.h needs windows.h first.
+#include <sddl.h>
 
 #include <atomic>
 #include <thread>
