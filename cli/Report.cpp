@@ -42,6 +42,8 @@ std::string FileErrorText(const FileError& error) {
       return "its access list cannot be kept: " + system() + "; left as it is";
     case FileReason::AttributesLost:
       return "its attributes (hidden, system) cannot be kept: " + system() + "; left as it is";
+    case FileReason::StreamsLost:
+      return "its named streams cannot be kept: " + system() + "; left as it is";
     case FileReason::FolderMoved:
       return "its folder was moved or replaced while it was being converted; left as it is";
     case FileReason::NotRegular:

@@ -189,7 +189,7 @@ FileError CheckExisting(const std::wstring& target, DWORD attributes, HANDLE& di
     return {};
   }
   FileError error;
-  ReadAccess(existing, kept, error);
+  ReadAccess(existing, target, kept, error);
   CloseHandle(existing);
   return error;
 }
@@ -254,6 +254,8 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   if (FileError error = CheckExisting(target, attributes, direct, kept)) return Fail(std::move(error));
   targetSecurity_ = std::move(kept.security);
   targetAttributes_ = kept.attributes;
+  targetStreams_.clear();
+  for (auto& [name, bytes] : kept.streams) targetStreams_.emplace_back(Narrow(name), std::move(bytes));
   if (direct != INVALID_HANDLE_VALUE) {
     handle_ = FromHandle(direct);
     ownsHandle_ = true;
@@ -290,7 +292,11 @@ bool DestinationFile::CreateReplacement() {
   temporary_ = Narrow(where);
   RegisterTemporaryFile(handle_, where);
   FileError error;
-  if (targetExisted_ && !::KeepAccess(file, {targetSecurity_, targetAttributes_}, error))
+  if (!targetExisted_) return true;
+  KeptAccess kept{targetSecurity_, targetAttributes_, {}};
+  for (auto& [name, bytes] : targetStreams_) kept.streams.emplace_back(Wide(name), std::move(bytes));
+  targetStreams_.clear();
+  if (!::KeepAccess(file, kept, error) || !KeepStreams(LongForm(where), kept, error))
     return Fail(std::move(error));
   return true;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileError.h"
 #include "FileIdentity.h"
@@ -213,6 +215,7 @@ class DestinationFile {
   bool targetExisted_ = false;
   std::uint32_t targetAttributes_ = 0;  // Windows: the old file's attributes that the new one keeps
   std::string targetSecurity_;          // Windows: the old file's security descriptor, kept too
+  std::vector<std::pair<std::string, std::string>> targetStreams_;  // Windows: its named streams
   std::uint32_t targetMode_ = 0;        // POSIX: the permissions the new file must end with
   bool modeSettled_ = false;            // POSIX: the new file has them already
   std::string target_;                  // the file that is replaced (a link's target)

@@ -26,6 +26,7 @@ enum class FileReason {
   FolderHandleUnsupported,  // Windows: opening a file inside an open folder
   AccessLost,               // Windows: its access list cannot be kept (code: why); left as it is
   AttributesLost,           // Windows: its hidden or system attribute cannot be kept (code: why)
+  StreamsLost,              // Windows: its named streams cannot be kept (code: why); left as it is
   FolderMoved,              // its folder was moved or replaced during the conversion; left as it is
   NotRegular,               // a device or pipe named where only a file on disk is read
 };

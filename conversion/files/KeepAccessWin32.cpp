@@ -3,6 +3,7 @@
 // file under its name.
 #include "KeepAccessWin32.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -102,12 +103,88 @@ bool KeepAttributes(HANDLE made, DWORD attributes, FileError& error) {
   return Fails(error, {FileReason::AttributesLost, static_cast<int>(why ? why : ERROR_NOT_SUPPORTED)});
 }
 
+// The names of the open file's named streams; none where the file system has no streams
+// (FAT, and Wine: the call is then not supported).
+bool StreamNames(HANDLE file, std::vector<std::wstring>& names, FileError& error) {
+  std::vector<std::uint64_t> buffer(8192);  // 64 KiB, aligned as the entries need
+  if (!GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(),
+                                    static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+    const DWORD why = GetLastError();
+    if (why == ERROR_INVALID_FUNCTION || why == ERROR_INVALID_PARAMETER || why == ERROR_NOT_SUPPORTED ||
+        why == ERROR_HANDLE_EOF)  // no stream at all
+      return true;
+    return Fails(error, SystemError(static_cast<int>(why)));
+  }
+  const auto* bytes = reinterpret_cast<const BYTE*>(buffer.data());
+  for (DWORD at = 0;;) {
+    const auto* entry = reinterpret_cast<const FILE_STREAM_INFO*>(bytes + at);
+    const std::wstring name(entry->StreamName, entry->StreamNameLength / sizeof(wchar_t));
+    if (name != L"::$DATA") names.push_back(name);
+    if (entry->NextEntryOffset == 0) return true;
+    at += entry->NextEntryOffset;
+  }
+}
+
+// Reads the stream at path whole into bytes, counting its size into total, which may not
+// pass kMostStreamBytes: the streams together are small (a download mark is a few lines).
+bool ReadStream(const std::wstring& path, std::string& bytes, std::int64_t& total, FileError& error) {
+  constexpr std::int64_t kMostStreamBytes = 16 << 20;
+  HANDLE stream = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (stream == INVALID_HANDLE_VALUE) return Fails(error, LastError(FileReason::StreamsLost));
+  LARGE_INTEGER size{};
+  DWORD got = 0;
+  bool read = GetFileSizeEx(stream, &size);
+  DWORD why = GetLastError();
+  if (read && (total += size.QuadPart) > kMostStreamBytes) {
+    read = false;
+    why = ERROR_FILE_TOO_LARGE;
+  }
+  if (read) {
+    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    read = ReadFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    why = read ? ERROR_HANDLE_EOF : GetLastError();  // a stream shorter than its size
+    read = read && got == bytes.size();
+  }
+  CloseHandle(stream);
+  return read || Fails(error, {FileReason::StreamsLost, static_cast<int>(why)});
+}
+
+// Reads each named stream of the open file at path.
+bool ReadStreams(HANDLE file, const std::wstring& path,
+                 std::vector<std::pair<std::wstring, std::string>>& streams, FileError& error) {
+  std::vector<std::wstring> names;
+  if (!StreamNames(file, names, error)) return false;
+  std::int64_t total = 0;
+  for (const auto& name : names) {
+    std::string bytes;
+    if (!ReadStream(path + name, bytes, total, error)) return false;
+    streams.emplace_back(name, std::move(bytes));
+  }
+  return true;
+}
+
 }  // namespace
 
-bool ReadAccess(HANDLE old, KeptAccess& kept, FileError& error) {
-  if (SecurityOf(old, kept.security) && AttributesOf(old, kept.attributes)) return true;
-  error = SystemError(static_cast<int>(GetLastError()));
-  return false;
+bool ReadAccess(HANDLE old, const std::wstring& path, KeptAccess& kept, FileError& error) {
+  if (!SecurityOf(old, kept.security) || !AttributesOf(old, kept.attributes))
+    return Fails(error, SystemError(static_cast<int>(GetLastError())));
+  return ReadStreams(old, path, kept.streams, error);
+}
+
+bool KeepStreams(const std::wstring& path, const KeptAccess& kept, FileError& error) {
+  for (const auto& [name, bytes] : kept.streams) {
+    HANDLE stream = CreateFileW((path + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    DWORD put = 0;
+    const bool written = stream != INVALID_HANDLE_VALUE &&
+                         WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                         put == bytes.size();
+    const FileError why = LastError(FileReason::StreamsLost);
+    if (stream != INVALID_HANDLE_VALUE && !CloseHandle(stream) && written)
+      return Fails(error, LastError(FileReason::StreamsLost));
+    if (!written) return Fails(error, why);
+  }
+  return true;
 }
 
 // The access list is set only where it differs: Wine maps it to the file's mode, and
