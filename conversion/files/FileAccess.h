@@ -215,7 +215,6 @@ class DestinationFile {
   bool targetExisted_ = false;
   std::uint32_t targetAttributes_ = 0;  // Windows: the old file's attributes that the new one keeps
   std::string targetSecurity_;          // Windows: the old file's security descriptor, kept too
-  std::vector<std::pair<std::string, std::string>> targetStreams_;  // Windows: its named streams
   std::uint32_t targetMode_ = 0;        // POSIX: the permissions the new file must end with
   bool modeSettled_ = false;            // POSIX: the new file has them already
   std::string target_;                  // the file that is replaced (a link's target)
@@ -224,6 +223,8 @@ class DestinationFile {
   bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
   std::string temporary_;               // the temporary file's name, once it has one
   FileError error_;
+  // Windows: the old file's named streams (name, bytes), kept too.
+  std::vector<std::pair<std::string, std::string>> targetStreams_;
   std::optional<FileIdentity> newFile_;
   std::intptr_t oldFile_ = -1;  // OldFileOpen
   std::optional<FileIdentity> oldIdentity_;
