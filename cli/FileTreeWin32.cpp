@@ -11,6 +11,7 @@
 #include "FileTree.h"
 #include "HandleWin32.h"
 #include "Platform.h"
+#include "TemporaryCleanup.h"
 #include "TemporaryName.h"
 #include "WindowsText.h"
 
@@ -108,22 +109,57 @@ std::string WhyNotRegular(HANDLE file, const std::wstring& expected, bool exact)
              : "-";
 }
 
+// Whether the open file was last written kLeftoverAge ago or longer: a running converter
+// writes its temporary file from start to end, so a younger one may be in use.
+bool UnwrittenForLong(HANDLE file) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info)) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const ULARGE_INTEGER current{{now.dwLowDateTime, now.dwHighDateTime}};
+  constexpr std::int64_t kTicksPerSecond = 10000000;  // file times count 100 ns
+  return info.LastWriteTime.QuadPart <=
+         static_cast<std::int64_t>(current.QuadPart) - kLeftoverAge.count() * kTicksPerSecond;
+}
+
 // A temporary file of a killed run is removed: only a regular file that is that very entry
 // (under Wine, a Linux link is opened as its target, so its name is checked exactly), opened
-// without sharing, which fails while a running converter holds it, and removed through that
-// handle, so nothing else can take its place meanwhile.
+// without sharing, which fails while a running converter holds it, unwritten for
+// kLeftoverAge, and removed through that handle, so nothing else can take its place meanwhile.
 void RemoveLeftover(const std::wstring& parent, const std::wstring& path, const std::wstring& name,
                     DWORD attributes, const WalkRules& rules) {
-  if (!rules.leftoverRemoved || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    return;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
   HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   FILE_DISPOSITION_INFO dispose{TRUE};
-  const bool removed = WhyNotRegular(file, Join(parent, name), true).empty() &&
+  const bool removed = WhyNotRegular(file, Join(parent, name), true).empty() && UnwrittenForLong(file) &&
                        SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
   CloseHandle(file);
   if (removed) rules.leftoverRemoved(Narrow(path));
+}
+
+// Whether a file that the temporary name could stand in for is among entries: only then is
+// it the leftover of a conversion of that file.
+bool FileBeside(const std::wstring& temporary, const std::vector<Entry>& entries) {
+  const std::string name = Narrow(temporary);
+  return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+    return entry.name != temporary && IsTemporaryNameOf(name, Narrow(entry.name));
+  });
+}
+
+// A name of the temporary files' pattern is never converted. In a run that converts, it is
+// removed as a leftover where its file is beside it (RemoveLeftover); one with no file
+// beside it may be anybody's, and is named instead.
+void PassTemporary(const std::wstring& parent, const std::wstring& path, const Entry& entry,
+                   const std::vector<Entry>& entries, const WalkRules& rules,
+                   const std::function<void(const Failure&)>& failed) {
+  if (!rules.leftoverRemoved) return;
+  if (!FileBeside(entry.name, entries))
+    return failed({Narrow(path),
+                   "named as a temporary file of this converter, but no file of its name is "
+                   "beside it; left as it is"});
+  RemoveLeftover(parent, path, entry.name, entry.attributes, rules);
 }
 
 // A file of the listing: opened for reading without following a reparse point, checked to be
@@ -169,8 +205,8 @@ void WalkSubfolder(const std::wstring& path, const std::wstring& name, const std
                    WalkState& state, const WalkRules& rules, const std::function<void(FoundFile&)>& found,
                    const std::function<void(const Failure&)>& failed) {
   const auto identity = IdentityOf(Narrow(path));
-  if (!identity || (rules.skipped && identity == rules.skipped) ||
-      !IsReachedByItsName(state.final, path, name) ||
+  if (!identity) return failed({Narrow(path), SystemText(GetLastError())});  // as a folder it cannot list
+  if ((rules.skipped && identity == rules.skipped) || !IsReachedByItsName(state.final, path, name) ||
       std::find(state.ancestors.begin(), state.ancestors.end(), *identity) != state.ancestors.end())
     return;
   WalkState inner{Join(state.final, name), state.ancestors};
@@ -196,7 +232,7 @@ void Walk(const std::string& folder, const std::string& relative, WalkState& sta
           {path,
            "another name in the folder differs from it only in case, which Windows takes as one; skipped"});
     } else if (IsTemporaryName(leaf)) {
-      RemoveLeftover(state.final, wide, entry.name, entry.attributes, rules);
+      PassTemporary(state.final, wide, entry, entries, rules, failed);
     } else if (const std::string reason = DeviceNameReason(leaf, false); !reason.empty()) {
       failed({path, reason});  // a device's name, or one that Windows would change
     } else if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {

@@ -1,4 +1,6 @@
 // Windows: names given on the command line are used by path, as the file layer opens them.
+#include <windows.h>
+
 #include <filesystem>
 
 #include "NamedFile.h"
@@ -6,8 +8,15 @@
 #include "PathIdentity.h"
 #include "Platform.h"
 #include "Utf8Path.h"
+#include "WindowsText.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
 
 std::optional<Failure> OpenNamed(FoundFile& file, bool recursive, bool, bool& isFolder) {
   std::error_code error;
@@ -28,14 +37,15 @@ std::optional<Failure> ResolveJob(ConversionJob& job) {
 OutputRoot OpenOutputRoot(const std::string& path) {
   OutputRoot root;
   root.path = path;
-  std::error_code error;
-  const fs::file_status status = fs::status(FromUtf8(path), error);
-  if (!fs::is_directory(status)) {
-    const auto reason = fs::exists(status) ? std::make_error_code(std::errc::not_a_directory)
-                                           : std::make_error_code(std::errc::no_such_file_or_directory);
-    root.error = reason.message();
-  }
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  const DWORD error = GetLastError();
+  if (attributes == INVALID_FILE_ATTRIBUTES)  // only "not found" is "no such folder"
+    root.error = NotThere(error) ? std::make_error_code(std::errc::no_such_file_or_directory).message()
+                                 : SystemText(static_cast<int>(error));
+  else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    root.error = std::make_error_code(std::errc::not_a_directory).message();
   root.identity = IdentityOf(path);
+  if (!root.identity && !root.error) root.error = SystemText(static_cast<int>(GetLastError()));
   return root;
 }
 

@@ -38,6 +38,16 @@ std::string FileErrorText(const FileError& error) {
       return error.detail;
     case FileReason::FolderHandleUnsupported:
       return "opening a file inside an open folder is not supported on Windows";
+    case FileReason::AccessLost:
+      return "its access list cannot be kept: " + system() + "; left as it is";
+    case FileReason::AttributesLost:
+      return "its attributes (hidden, system) cannot be kept: " + system() + "; left as it is";
+    case FileReason::StreamsLost:
+      return "its named streams cannot be kept: " + system() + "; left as it is";
+    case FileReason::FolderMoved:
+      return "its folder was moved or replaced while it was being converted; left as it is";
+    case FileReason::NotRegular:
+      return "not a regular file";
   }
   return system();
 }

@@ -1,7 +1,10 @@
 // Windows: putting a destination's new file in place, and bringing the move to disk.
 #include <windows.h>
 
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "FileAccess.h"
 #include "HandleWin32.h"
@@ -10,20 +13,70 @@
 
 namespace {
 
-// Brings a move into place to disk; ERROR_SUCCESS or why not. MOVEFILE_WRITE_THROUGH
-// covers MoveFileExW on Windows, but ReplaceFileW has no such option
-// (REPLACEFILE_WRITE_THROUGH is documented as unsupported) and Wine ignores the flag, so
-// the file now in place is flushed: that writes its data and metadata; on NTFS its name
-// is part of its metadata (its own record holds it) and the log that holds the folder's
-// entry is written up to it; under Wine on ext4, the fsync of the renamed file commits the
-// journal that holds the rename.
-DWORD FlushInPlace(const std::wstring& target) {
-  HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  const DWORD error = FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(file);
-  return error;
+bool SameName(const std::wstring& one, const std::wstring& other) {
+  return CompareStringOrdinal(one.c_str(), -1, other.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring WithoutSeparator(std::wstring folder) {
+  if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+// The folder of temporary (a final path) when that is still the folder that target's path
+// names: the folder may have been moved, or swapped for a link, since the file was made
+// there. "" with why in error otherwise: a folder that is not found, or another folder
+// found, means that it was moved or replaced.
+std::wstring FolderOfTemporary(const std::wstring& temporary, const std::wstring& target, FileError& error) {
+  const std::wstring folder = temporary.substr(0, temporary.find_last_of(L'\\'));
+  const auto slash = target.find_last_of(L"\\/:");
+  std::wstring named = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+  if (named.back() == L':') named += L'.';
+  const std::wstring now = FinalPathOf(named);
+  const DWORD why = now.empty() ? GetLastError() : ERROR_SUCCESS;
+  if (!now.empty() && SameName(WithoutSeparator(now), folder)) return folder;
+  error = why == ERROR_SUCCESS || why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND
+              ? FileError{FileReason::FolderMoved}
+              : SystemError(static_cast<int>(why));
+  return {};
+}
+
+// The system's own name for name in folder (a final path): under \??\ for a rename, which
+// takes no other form, under \\?\ for the calls that take a Windows path.
+std::wstring NtName(const std::wstring& folder, const std::wstring& name, bool rename) {
+  const std::wstring path = folder + L"\\" + name;
+  const std::wstring root = rename ? L"\\??\\" : L"\\\\?\\";
+  return path.rfind(L"\\\\", 0) == 0 ? root + L"UNC" + path.substr(1) : root + path;
+}
+
+// Renames the open file to path (NtName's rename form); with replace, over what holds it.
+DWORD RenameOpenFile(HANDLE file, const std::wstring& path, bool replace) {
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + path.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(path.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
+// Gives the open temporary file the name name in folder, where nothing had it when the
+// destination was looked at: a second name that fails if anything holds the name now
+// (even a link that leads nowhere, which a rename's own check may not see), then the
+// temporary name goes through the handle. Where the file system has no second names
+// (FAT), a rename that replaces nothing.
+DWORD TakeFreeName(HANDLE file, const std::wstring& folder, const std::wstring& temporary,
+                   const std::wstring& name) {
+  if (CreateHardLinkW(NtName(folder, name, false).c_str(), NtName(folder, temporary, false).c_str(),
+                      nullptr)) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+    return ERROR_SUCCESS;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) return error;
+  return RenameOpenFile(file, NtName(folder, name, true), false);
 }
 
 }  // namespace
@@ -38,19 +91,22 @@ bool DestinationFile::FlushData() {
 
 bool DestinationFile::Commit() { return FlushData() && PutInPlace(true); }
 
-// syncFolder is not needed here: every move into place writes through by itself
-// (FlushInPlace), since Windows has no flush of a folder or volume for the caller to do.
+// syncFolder is not needed here: every move into place is brought to disk by itself (the
+// flush of the file under its new name), since Windows has no flush of a folder or volume
+// for the caller to do.
 bool DestinationFile::PutInPlace(bool) {
   // A console event waits until the temporary file is renamed or removed.
   SignalsHeld held;
-  HANDLE file = AsHandle(handle_);
-  const bool owned = ownsHandle_;
-  handle_ = -1;
-  ownsHandle_ = false;
-  if (!owned) return true;
-  if (!CloseHandle(file)) return Fail(GetLastError());
-  if (!replacing_) return true;
-  TemporaryFileClosed(Wide(temporary_));
+  if (!ownsHandle_) {
+    handle_ = -1;
+    return true;
+  }
+  if (!replacing_) {  // a device or pipe written directly
+    const bool closed = CloseHandle(AsHandle(handle_));
+    handle_ = -1;
+    ownsHandle_ = false;
+    return closed || Fail(GetLastError());
+  }
   return StillAsRead() && RenameIntoPlace();
 }
 
@@ -78,25 +134,32 @@ bool DestinationFile::StillAsRead() {
   return Fail({FileReason::Changed});
 }
 
-// Moves the temporary file over the target, keeping its attributes, and brings the move
-// to disk.
+// Moves the open temporary file over the target in one rename through its handle, in the
+// folder it was made in: the target's name holds the old file or the new one at every
+// moment, and any failure leaves the old one (ReplaceFileW would move it aside first, and
+// may fail after that). The old file's access and attributes are on the new one already
+// (CreateReplacement). A target that was not there is never replaced (TakeFreeName). Then
+// the new file is flushed under its new name, which brings the rename to disk.
 bool DestinationFile::RenameIntoPlace() {
-  const std::wstring temporary = Wide(temporary_), target = Wide(target_);
-  // ReplaceFile keeps the destination's attributes and security; a new file is moved.
-  bool moved = targetExisted_ && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-  if (!moved)
-    moved =
-        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!moved) return Fail(GetLastError());
+  HANDLE file = AsHandle(handle_);
+  const std::wstring target = Wide(target_), temporary = Wide(temporary_);
+  FileError moved;
+  const std::wstring folder = FolderOfTemporary(temporary, target, moved);
+  if (folder.empty()) return Fail(std::move(moved));
+  const std::wstring name = target.substr(target.find_last_of(L"\\/:") + 1);
+  const DWORD error = targetExisted_ ? RenameOpenFile(file, NtName(folder, name, true), true)
+                                     : TakeFreeName(file, folder, temporary.substr(folder.size() + 1), name);
+  if (error != ERROR_SUCCESS) return Fail(error);
   ForgetTemporaryFile(temporary);
   replacing_ = false;
   temporary_.clear();
-  // Wine's ReplaceFile does not carry the attributes over; set them again either way.
-  if (targetExisted_) SetFileAttributesW(target.c_str(), targetAttributes_);
-  const DWORD error = FlushInPlace(target);
-  if (error == ERROR_SUCCESS) return true;
+  const bool flushed = FlushFileBuffers(file);
+  const DWORD flushError = GetLastError();
+  CloseHandle(file);
+  handle_ = -1;
+  ownsHandle_ = false;
+  if (flushed) return true;
   // The old content is gone already: the reason says so.
-  error_ = {FileReason::FlushFailedInPlace, static_cast<int>(error)};
+  error_ = {FileReason::FlushFailedInPlace, static_cast<int>(flushError)};
   return false;
 }

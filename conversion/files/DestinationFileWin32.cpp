@@ -7,10 +7,12 @@
 #include <cstring>
 #include <cwchar>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "FileAccess.h"
 #include "HandleWin32.h"
+#include "KeepAccessWin32.h"
 #include "LinkTarget.h"
 #include "TemporaryCleanup.h"
 #include "TemporaryName.h"
@@ -98,6 +100,8 @@ std::optional<LinkTarget> Unread(FileError& reason, FileError why) {
 
 FileError SystemFailure(DWORD error) { return SystemError(static_cast<int>(error)); }
 
+bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 // Where the symbolic link at path leads, read from the link itself (opened, not followed).
 // Nothing, with why in reason, when it is no symbolic link or cannot be read.
 std::optional<LinkTarget> ReadSymbolicLink(const std::wstring& path, FileError& reason) {
@@ -155,6 +159,10 @@ FileError FollowDanglingLinks(std::wstring& target, DWORD& attributes) {
 
 std::wstring MissingLinkTargetOf(const std::wstring& path, FileError& reason) {
   DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && !NotThere(GetLastError())) {
+    reason = SystemFailure(GetLastError());  // not knowing is not "nothing there"
+    return L"";
+  }
   if (attributes == INVALID_FILE_ATTRIBUTES || !FinalPath(path).empty() ||
       !IsDanglingLink(attributes, GetLastError()))
     return path;
@@ -165,20 +173,35 @@ std::wstring MissingLinkTargetOf(const std::wstring& path, FileError& reason) {
 
 namespace {
 
-// Whether the existing file target (no folder) may be written: ERROR_SUCCESS, or why not.
-// A device or a pipe is opened here, to be written directly (direct).
-DWORD CheckExisting(const std::wstring& target, DWORD attributes, HANDLE& direct) {
+// Whether the existing file target (no folder) may be written: no error, or why not. Opens
+// it, and reads from that open file what the new file keeps of it (kept). A device or a
+// pipe is left open here, to be written directly (direct).
+FileError CheckExisting(const std::wstring& target, DWORD attributes, HANDLE& direct, KeptAccess& kept) {
   // Checked here because the move into place would replace a read-only file where the
   // system does not enforce the attribute (Wine running as root does not).
-  if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
-  HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (existing == INVALID_HANDLE_VALUE) return GetLastError();
-  if (GetFileType(existing) == FILE_TYPE_DISK)
-    CloseHandle(existing);
-  else
+  if (attributes & FILE_ATTRIBUTE_READONLY) return SystemFailure(ERROR_ACCESS_DENIED);
+  HANDLE existing =
+      CreateFileW(target.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) return SystemFailure(GetLastError());
+  if (GetFileType(existing) != FILE_TYPE_DISK) {
     direct = existing;
-  return ERROR_SUCCESS;
+    return {};
+  }
+  FileError error;
+  ReadAccess(existing, target, kept, error);
+  CloseHandle(existing);
+  return error;
+}
+
+// Gives up on the temporary file through its open handle, never by its name, which may
+// lead elsewhere by now: its content goes first, so that even where the system cannot
+// remove it any more (Wine, once its folder has moved) it holds nothing.
+void RemoveThroughHandle(HANDLE file) {
+  FILE_END_OF_FILE_INFO end{};
+  SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
 }
 
 }  // namespace
@@ -199,9 +222,11 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
   if (target.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   DWORD attributes = GetFileAttributesW(target.c_str());
   targetExisted_ = attributes != INVALID_FILE_ATTRIBUTES;
+  // Only "not found" means there is none; any other failure to look is no answer.
+  if (!targetExisted_ && !NotThere(GetLastError())) return Fail(GetLastError());
   if (targetExisted_ && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // A link's target is replaced, never the link: the move into place over a link would
-    // take the link's name and, through ReplaceFileW, may delete its target.
+    // take the link's name.
     const std::wstring final = FinalPath(target);
     const bool dangling = final.empty() && IsDanglingLink(attributes, GetLastError());
     if (dangling && !followLink) return Fail(ERROR_CANT_ACCESS_FILE);
@@ -219,15 +244,18 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
     }
   }
   target_ = Narrow(target);
-  targetAttributes_ = targetExisted_ ? attributes : FILE_ATTRIBUTE_NORMAL;
   if (!targetExisted_) return true;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     error_ = {FileReason::IsFolder};
     return false;
   }
   HANDLE direct = INVALID_HANDLE_VALUE;
-  if (const DWORD error = CheckExisting(target, attributes, direct); error != ERROR_SUCCESS)
-    return Fail(error);
+  KeptAccess kept;
+  if (FileError error = CheckExisting(target, attributes, direct, kept)) return Fail(std::move(error));
+  targetSecurity_ = std::move(kept.security);
+  targetAttributes_ = kept.attributes;
+  targetStreams_.clear();
+  for (auto& [name, bytes] : kept.streams) targetStreams_.emplace_back(Narrow(name), std::move(bytes));
   if (direct != INVALID_HANDLE_VALUE) {
     handle_ = FromHandle(direct);
     ownsHandle_ = true;
@@ -236,7 +264,9 @@ bool DestinationFile::ResolveTarget(const std::string& path, bool followLink) {
 }
 
 // Makes the temporary file beside the target, under TemporaryName's pattern. Opened with
-// no sharing, so no other program (nor a later run cleaning up) can touch it meanwhile.
+// no sharing, so no other program (nor a later run cleaning up) can touch it meanwhile. It
+// takes the old file's access list and attributes before anything is written to it, so
+// that no one reads the new content whom the old file kept out.
 bool DestinationFile::CreateReplacement() {
   const std::wstring target = Wide(target_);
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -245,17 +275,29 @@ bool DestinationFile::CreateReplacement() {
   const bool made = MakeUnderTemporaryName(
       Narrow(BaseName(target)), name,
       [&](const std::string& candidate) {
-        file = CreateFileW((Folder(target) + Wide(candidate)).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileW((Folder(target) + Wide(candidate)).c_str(),
+                           GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         return file != INVALID_HANDLE_VALUE;
       },
       [] { return GetLastError() == ERROR_FILE_EXISTS; });
   if (!made) return Fail(GetLastError());
   handle_ = FromHandle(file);
-  temporary_ = Narrow(Folder(target) + Wide(name));
-  RegisterTemporaryFile(handle_, Folder(target) + Wide(name));
   ownsHandle_ = true;
   replacing_ = true;
+  // Where it was made, read from the file itself: the rename happens in that folder, and
+  // only while the target's path still names it (DestinationCommitWin32.cpp).
+  const std::wstring where = FinalPathOfHandle(file);
+  if (where.empty()) return Fail(GetLastError());
+  temporary_ = Narrow(where);
+  RegisterTemporaryFile(handle_, where);
+  FileError error;
+  if (!targetExisted_) return true;
+  KeptAccess kept{targetSecurity_, targetAttributes_, {}};
+  for (auto& [name, bytes] : targetStreams_) kept.streams.emplace_back(Wide(name), std::move(bytes));
+  targetStreams_.clear();
+  if (!::KeepAccess(file, kept, error) || !KeepStreams(LongForm(where), kept, error))
+    return Fail(std::move(error));
   return true;
 }
 
@@ -329,13 +371,11 @@ bool DestinationFile::Fail(FileError error) {
 
 void DestinationFile::Discard() {
   SignalsHeld held;
+  if (replacing_ && IsOpen(handle_)) RemoveThroughHandle(AsHandle(handle_));
   if (ownsHandle_ && IsOpen(handle_)) CloseHandle(AsHandle(handle_));
   handle_ = -1;
   ownsHandle_ = false;
-  if (replacing_) {
-    DeleteFileW(Wide(temporary_).c_str());
-    ForgetTemporaryFile(Wide(temporary_));
-  }
+  if (replacing_) ForgetTemporaryFile(Wide(temporary_));
   replacing_ = false;
   temporary_.clear();
   writeBack_ = WriteBack();

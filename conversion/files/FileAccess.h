@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileError.h"
 #include "FileIdentity.h"
@@ -60,7 +62,8 @@ class SourceFile {
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
 
-  // Opens path for reading. A directory is refused.
+  // Opens path for reading. A directory is refused, and on Windows anything that is not a
+  // file on disk (a device or pipe named directly might never end).
   bool Open(const std::string& path);
   // Reads standard input instead of a file, as raw bytes.
   bool OpenStandardInput();
@@ -210,7 +213,8 @@ class DestinationFile {
   bool ownsHandle_ = false;
   bool replacing_ = false;  // writing a temporary file that PutInPlace moves into place
   bool targetExisted_ = false;
-  std::uint32_t targetAttributes_ = 0;  // kept on Windows, where they are the permissions
+  std::uint32_t targetAttributes_ = 0;  // Windows: the old file's attributes that the new one keeps
+  std::string targetSecurity_;          // Windows: the old file's security descriptor, kept too
   std::uint32_t targetMode_ = 0;        // POSIX: the permissions the new file must end with
   bool modeSettled_ = false;            // POSIX: the new file has them already
   std::string target_;                  // the file that is replaced (a link's target)
@@ -219,6 +223,8 @@ class DestinationFile {
   bool unnamed_ = false;                // POSIX: the temporary file has no name yet (O_TMPFILE)
   std::string temporary_;               // the temporary file's name, once it has one
   FileError error_;
+  // Windows: the old file's named streams (name, bytes), kept too.
+  std::vector<std::pair<std::string, std::string>> targetStreams_;
   std::optional<FileIdentity> newFile_;
   std::intptr_t oldFile_ = -1;  // OldFileOpen
   std::optional<FileIdentity> oldIdentity_;

@@ -24,6 +24,11 @@ enum class FileReason {
   LinkUnknown,              // Windows: whether it is a link cannot be told (code: why)
   LinkNotPlaceable,         // Windows: a link to a missing file that cannot be followed exactly (detail: why)
   FolderHandleUnsupported,  // Windows: opening a file inside an open folder
+  AccessLost,               // Windows: its access list cannot be kept (code: why); left as it is
+  AttributesLost,           // Windows: its hidden or system attribute cannot be kept (code: why)
+  StreamsLost,              // Windows: its named streams cannot be kept (code: why); left as it is
+  FolderMoved,              // its folder was moved or replaced during the conversion; left as it is
+  NotRegular,               // a device or pipe named where only a file on disk is read
 };
 
 struct FileError {

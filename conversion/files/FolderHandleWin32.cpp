@@ -8,7 +8,7 @@
 // Nothing here forbids renaming a folder's entries but the folder's ACL, and a refused
 // move says so itself.
 bool FolderHandle::EntriesFixed(FileError&) const { return false; }
-// A replaced file gets the old file's security descriptor from ReplaceFileW, not the
+// A replaced file gets the old file's security descriptor (KeepAccessWin32.cpp), not the
 // folder's inheritable entries; only a new file inherits them, as any new file does.
 bool FolderHandle::HasDefaultAcl(FileError&) const { return false; }
 

@@ -78,12 +78,27 @@ bool SourceFile::Open(const std::string& path) {
     error_ = SystemError(static_cast<int>(name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError()));
     return false;
   }
+  // A device or pipe named directly may never end (a Linux device node seen through Wine
+  // is opened as the device): only a file on disk is read by its name.
+  SetLastError(NO_ERROR);  // GetFileType sets it only when it fails
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    error_ = error == NO_ERROR ? FileError{FileReason::NotRegular} : SystemError(static_cast<int>(error));
+    return false;
+  }
   handle_ = FromHandle(file);
   ownsHandle_ = true;
-  // Asked now, before anything is read: a change made while it is read must show.
+  // Asked now, before anything is read: a change made while it is read must show. A file
+  // whose version cannot be had would lose that check: it is not read.
   version_ = VersionOf(file);
   versionAsked_ = true;
-  size_ = version_ ? version_->size : -1;
+  if (!version_) {
+    error_ = SystemError(static_cast<int>(GetLastError()));
+    Close();
+    return false;
+  }
+  size_ = version_->size;
   return true;
 }
 

@@ -25,8 +25,6 @@ class SignalsHeld {
 // Windows: the named temporary files in hand, which a console control event removes.
 // Remembers path, open as handle (opened with DELETE access), under SignalsHeld.
 void RegisterTemporaryFile(std::intptr_t handle, const std::wstring& path);
-// The file is no longer open (it is about to be renamed or removed): by its name from now on.
-void TemporaryFileClosed(const std::wstring& path);
 // Forgets it: it was renamed into place or removed.
 void ForgetTemporaryFile(const std::wstring& path);
 // Installs the console control handler: on Ctrl-C, Ctrl-Break and the console's closing

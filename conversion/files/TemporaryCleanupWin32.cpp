@@ -59,10 +59,6 @@ void RegisterTemporaryFile(std::intptr_t handle, const std::wstring& path) {
   Temporaries()[path] = reinterpret_cast<HANDLE>(handle);
 }
 
-void TemporaryFileClosed(const std::wstring& path) {
-  if (const auto found = Temporaries().find(path); found != Temporaries().end()) found->second = nullptr;
-}
-
 void ForgetTemporaryFile(const std::wstring& path) { Temporaries().erase(path); }
 
 void RemoveTemporariesOnConsoleEvents() { SetConsoleCtrlHandler(RemoveTemporariesAndExit, TRUE); }

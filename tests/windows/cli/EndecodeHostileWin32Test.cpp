@@ -277,11 +277,13 @@ TEST(EndecodeHostileWin32, AUsersFileReachedByALeftoverNameInAnotherCaseIsKept) 
   TempFolder folder;
   const unixside::LinuxCleanup cleanup(folder.Path());
   MakeFolders(folder, {"t"});
-  ASSERT_EQ(RunShell(folder.Path(),
-                     "printf mine >t/.x.txt.VELMORAN-AB12CD && "
-                     "ln -s .x.txt.VELMORAN-AB12CD t/.X.TXT.velmoran-AB12CD && "
-                     "printf abc >t/.r.txt.velmoran-ABCDEF && printf abc >t/ok.txt"),
-            0);
+  ASSERT_EQ(
+      RunShell(folder.Path(),
+               "printf mine >t/.x.txt.VELMORAN-AB12CD && "
+               "ln -s .x.txt.VELMORAN-AB12CD t/.X.TXT.velmoran-AB12CD && "
+               "printf abc >t/.r.txt.velmoran-ABCDEF && touch -d '-11 minutes' t/.r.txt.velmoran-ABCDEF && "
+               "printf abc >t/r.txt && printf abc >t/ok.txt"),
+      0);
   const ProgramRun run = RunEndecode({"-v", "-r", "-i", Utf8(folder / "t")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output.find(".X.TXT.velmoran-AB12CD"), std::string::npos) << run.output;

@@ -290,13 +290,18 @@ TEST(EndecodeWin32, ALinkHasItsTargetReplacedAndStaysALink) {
   }
 
   // Inside a folder, a link is passed over: its target lies outside the tree. One named
-  // as a leftover temporary file is not removed, and neither is its target.
+  // as a temporary file is not removed, and neither is its target: with no file of its
+  // name beside it, it is named and left.
   ASSERT_EQ(RunShell(folder.Path(),
                      "printf abc >ext/e.txt && printf abc >t/ok.txt && "
                      "ln -s ../ext/e.txt t/.e.txt.velmoran-ABCDEF"),
             0);
   const ProgramRun walk = RunEndecode({"-r", "-i", Utf8(folder / "t")});
-  EXPECT_EQ(walk.exitCode, 0) << walk.errors;
+  EXPECT_EQ(walk.exitCode, 1);
+  EXPECT_EQ(Lines(walk.errors),
+            std::vector<std::string>{"velmoran-endecode: " + Utf8(folder / "t\\.e.txt.velmoran-ABCDEF") +
+                                     ": named as a temporary file of this converter, but "
+                                     "no file of its name is beside it; left as it is"});
   EXPECT_EQ(ReadBytes(folder / "ext\\e.txt"), TextBytes("abc"));
   EXPECT_EQ(ReadBytes(folder / "t\\ok.txt"), TextBytes("zyx"));
   EXPECT_EQ(RunShell(folder.Path(), "[ -L t/link.txt ] && [ -L t/.e.txt.velmoran-ABCDEF ]"), 0);

@@ -69,7 +69,7 @@ bool HasAllowEntryFor(const std::wstring& path, PSID sid, DWORD access) {
 }
 
 TEST(FileConversionWin32, ExplicitAccessEntryOnTheDestinationSurvives) {
-  // ReplaceFileW gives the replacement the replaced file's security descriptor.
+  // The replacement takes the replaced file's security descriptor (KeepAccessWin32.cpp).
   TempFolder folder;
   WriteBytes(folder / "in", TextBytes("abc"));
   WriteBytes(folder / "out", TextBytes("old"));
