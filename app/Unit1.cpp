@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "ConversionMessages.h"
+#include "FileConversion.h"
 
 TForm1* Form1 = nullptr;
 
@@ -20,5 +20,5 @@ void TForm1::DeclarePublished(TPublished& published) {
 void TForm1::Button1Click(TObject* /*Sender*/) {
   if (!OpenDialog1->Execute()) return;
   if (!SaveDialog1->Execute()) return;
-  EnDecodeFileAndTell(OpenDialog1->FileName, SaveDialog1->FileName, ShowMessage);
+  EnDecodeFile(OpenDialog1->FileName, SaveDialog1->FileName, ShowMessage);
 }

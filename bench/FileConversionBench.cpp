@@ -1,5 +1,6 @@
-// EnDecodeFile on a 256 MiB file against a plain copy that reads it whole into the same
-// kind of buffer, writes it and flushes it to disk in the same way.
+// The desktop tool's conversion (ConvertWholeFile, beneath EnDecodeFile) on a 256 MiB file against a
+// plain copy that reads it whole into the same kind of buffer, writes it and flushes it to disk
+// in the same way.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,7 +39,7 @@ bool CopyWithFsync(const Files& files) {
 }
 
 bool Convert(const Files& files) {
-  return EnDecodeFile(files.source, files.destination) == ConversionOutcome::Succeeded;
+  return ConvertWholeFile(files.source, files.destination).outcome == ConversionOutcome::Succeeded;
 }
 
 // The first 256 MiB that a process touches costs it up to a second in page faults on this

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   if (what == "copy") return CopyWithFsync(argv[2], argv[3]) ? 0 : 1;
   if (what != "convert") return 2;
-  return EnDecodeFile(argv[2], argv[3]) == ConversionOutcome::Succeeded ? 0 : 1;
+  return ConvertWholeFile(argv[2], argv[3]).outcome == ConversionOutcome::Succeeded ? 0 : 1;
 }

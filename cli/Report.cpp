@@ -24,6 +24,10 @@ std::string FileErrorText(const FileError& error) {
       return "its folder's flags (append-only, immutable) cannot be read: " + system();
     case FileReason::SizeUnknown:
       return "size unknown: not a regular file";
+    case FileReason::TooLarge:
+      return "2 GiB or more: too large to take into memory whole";
+    case FileReason::NoMemory:
+      return "not enough memory to take it in whole";
     case FileReason::IsFolder:
       return "Is a directory";
     case FileReason::NotFolder:

@@ -34,7 +34,8 @@ std::vector<std::string> Names(const std::string& text, bool extended) {
   return names;
 }
 
-// "\\server\share" from the start of text (both given); the length it takes, or 0.
+// "\\server\share" from the start of text (both given); the length it takes, or 0 when it
+// is not there or not placed.
 std::size_t ShareLength(const std::string& text, std::size_t start, bool extended) {
   const auto separator = [&](std::size_t from) {
     for (std::size_t i = from; i < text.size(); ++i)
@@ -44,7 +45,15 @@ std::size_t ShareLength(const std::string& text, std::size_t start, bool extende
   const std::size_t serverEnd = separator(start);
   if (serverEnd == start || serverEnd == text.size()) return 0;
   const std::size_t shareEnd = separator(serverEnd + 1);
-  return shareEnd == serverEnd + 1 ? 0 : shareEnd;
+  if (shareEnd == serverEnd + 1) return 0;
+  // "." or "..", or a last dot or space that the system may drop, in the server or the
+  // share: which share the system would reach cannot be told.
+  const auto unclear = [](const std::string& name) {
+    return name == "." || name == ".." || name.back() == '.' || name.back() == ' ';
+  };
+  const bool placed = !unclear(text.substr(start, serverEnd - start)) &&
+                      !unclear(text.substr(serverEnd + 1, shareEnd - serverEnd - 1));
+  return placed ? shareEnd : 0;
 }
 
 // The root of path and where the names start; false for a form that is not placed.
@@ -113,10 +122,18 @@ WindowsPath SplitWindowsPath(const std::string& path) {
 
 std::string JoinWindowsPath(const WindowsPath& path) {
   std::string joined = path.root;
+  // Only a drive's current folder ("C:") takes its first name without a separator: a
+  // share may end in ':' ("\\host\c:"), and so may a name.
+  bool bare = path.root.size() == 2 && path.root[1] == ':';
   const auto add = [&](const std::string& name) {
-    if (!joined.empty() && joined.back() != '\\' && joined.back() != ':') joined += '\\';
+    if (!joined.empty() && joined.back() != '\\' && !bare) joined += '\\';
     joined += name;
+    bare = false;
   };
+  // A first name such as "C:x" would be read as a drive's: ".\C:x" keeps it a name.
+  if (path.root.empty() && path.up == 0 && !path.names.empty() && path.names[0].size() >= 2 &&
+      IsDriveLetter(path.names[0][0]) && path.names[0][1] == ':')
+    joined = ".";
   for (int i = 0; i < path.up; ++i) add("..");
   for (const auto& name : path.names) add(name);
   return joined.empty() ? "." : joined;

@@ -19,10 +19,12 @@ struct WindowsPath {
 
 // Takes path apart; placeable is false for a form this program does not place files under
 // ("\\.\", "\\?\Volume{...}", a share without its name, ".." above an absolute root, a
-// "\\?\" path holding '/', "." or ".." names).
+// "\\?\" path holding '/', "." or ".." names, a server or share that is "." or ".." or
+// ends in a dot or a space).
 WindowsPath SplitWindowsPath(const std::string& path);
 
-// The path put back together, with '\' between the names.
+// The path put back together, with '\' between the names (none after a drive's current
+// folder, "C:"), so that it splits into the same parts again.
 std::string JoinWindowsPath(const WindowsPath& path);
 
 // The first name in path (its root aside) that ends in a dot or a space, which Windows

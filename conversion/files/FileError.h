@@ -17,6 +17,8 @@ enum class FileReason {
   FlushFailedInPlace,       // the new file is in place, but flushing it failed (code: why)
   FolderFlagsUnknown,       // its folder's append-only and immutable flags cannot be read (code: why)
   SizeUnknown,              // the size of something that is not a regular file was asked for
+  TooLarge,                 // 2 GiB or more, where the whole file is taken into memory
+  NoMemory,                 // the memory for the whole file cannot be had
   IsFolder,                 // Windows: a folder where a file was named
   NotFolder,                // Windows: a file where a folder was named
   NoStandardInput,          // Windows: the process has no standard input

@@ -1,6 +1,7 @@
 #include "LinkTarget.h"
 
 #include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,16 +44,27 @@ std::vector<std::string> Names(const std::string& text) {
   }
 }
 
+// Why name cannot be one name of a path exactly as written; "" when it can. The system
+// would cut a name at a NUL, refuses control characters and wildcards in names, takes
+// '/' and ':' for separators or streams, and drops a last dot or space.
+std::string NameFault(const std::string& name) {
+  if (name == "..") return "\"..\" in it";
+  if (name.empty() || name == ".") return "an empty name or \".\" in it";
+  if (name.find_first_of("/:") != std::string::npos) return "'/' or ':' in a name";
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>\"|?*").find(c) != std::string_view::npos)
+      return "a NUL, a control character or one of <>\"|?* in a name";
+  if (name.back() == '.' || name.back() == ' ') return name + " ends in a dot or a space";
+  return {};
+}
+
 // Why the names cannot be joined exactly to a root; "" when they can. "." is taken only in
 // a relative target, where the system drops it.
 std::string NamesFault(std::vector<std::string>& names, bool relative) {
   std::vector<std::string> kept;
   for (const std::string& name : names) {
     if (relative && name == ".") continue;
-    if (name == "..") return "\"..\" in it";
-    if (name.empty() || name == ".") return "an empty name or \".\" in it";
-    if (name.find_first_of("/:") != std::string::npos) return "'/' or ':' in a name";
-    if (name.back() == '.' || name.back() == ' ') return name + " ends in a dot or a space";
+    if (std::string why = NameFault(name); !why.empty()) return why;
     kept.push_back(name);
   }
   names = kept;
@@ -68,26 +80,32 @@ std::string TargetFault(std::vector<std::string>& names, bool relative) {
 }
 
 // The extended root ("\\?\C:", "\\?\UNC\server\share") and the names below it, of a final
-// path or of an absolute target; false for any other form.
-bool SplitRoot(const std::string& path, bool target, std::string& root, std::string& rest) {
+// path or of an absolute target; why not for any other form, "" when split.
+std::string SplitRoot(const std::string& path, bool target, std::string& root, std::string& rest) {
+  const std::string kNoRoot = "no drive or share path";
   const std::string nt = target ? "\\??\\" : "";
-  if (target && !StartsWith(path, nt)) return false;
+  if (target && !StartsWith(path, nt)) return kNoRoot;
   const std::string body = path.substr(nt.size());
   const bool share = target ? StartsWith(Upper(body.substr(0, 4)), "UNC\\") : StartsWith(body, "\\\\");
   if (IsDriveRoot(body)) {
     root = "\\\\?\\" + body.substr(0, 2);
     rest = body.substr(3);
-    return true;
+    return {};
   }
   // A final path that is still extended names a volume by its GUID: not placed.
-  if (!share || (!target && (StartsWith(body, "\\\\?\\") || StartsWith(body, "\\\\.\\")))) return false;
+  if (!share || (!target && (StartsWith(body, "\\\\?\\") || StartsWith(body, "\\\\.\\")))) return kNoRoot;
   const std::string::size_type start = target ? 4 : 2;
   const auto server = body.find('\\', start);
   const auto shareEnd = server == std::string::npos ? server : body.find('\\', server + 1);
-  if (server == std::string::npos || server == start || shareEnd == server + 1) return false;
+  if (server == std::string::npos || server == start || shareEnd == server + 1) return kNoRoot;
+  // The server and the share are names too: "..", a last dot or space, ':' or a NUL would
+  // reach another share than the one written.
+  for (const std::string& name :
+       {body.substr(start, server - start), body.substr(server + 1, shareEnd - server - 1)})
+    if (std::string why = NameFault(name); !why.empty()) return "the server or share: " + why;
   root = "\\\\?\\UNC\\" + body.substr(start, shareEnd - start);
   rest = shareEnd == std::string::npos ? "" : body.substr(shareEnd + 1);
-  return true;
+  return {};
 }
 
 std::string Join(const std::string& root, const std::vector<std::string>& names) {
@@ -109,11 +127,12 @@ LinkTarget SymbolicLinkTarget(const std::string& linkPath, const std::string& su
   if (relative) {
     if (substitute.empty() || substitute.front() == '\\')
       return Refused(shown, "not below the link's folder");
-    if (!SplitRoot(linkPath, false, root, rest))
-      return Refused(shown, "the link's folder is no drive or share path");
+    std::string why = SplitRoot(linkPath, false, root, rest);
+    if (!why.empty()) return Refused(shown, "the link's folder: " + why);
+    if (rest.empty()) return Refused(shown, "the link's folder: the link is a root, not a name below one");
     std::vector<std::string> folder = Names(rest);
     folder.pop_back();  // the link's own name
-    std::string why = NamesFault(folder, false);
+    why = NamesFault(folder, false);
     if (!why.empty()) return Refused(shown, "the link's folder: " + why);
     std::vector<std::string> names = Names(substitute);
     why = TargetFault(names, true);
@@ -121,9 +140,10 @@ LinkTarget SymbolicLinkTarget(const std::string& linkPath, const std::string& su
     folder.insert(folder.end(), names.begin(), names.end());
     return {Join(root, folder), ""};
   }
-  if (!SplitRoot(substitute, true, root, rest)) return Refused(shown, "not a drive or share path");
+  std::string why = SplitRoot(substitute, true, root, rest);
+  if (!why.empty()) return Refused(shown, why);
   std::vector<std::string> names = Names(rest);
-  const std::string why = TargetFault(names, false);
+  why = TargetFault(names, false);
   if (!why.empty()) return Refused(shown, why);
   return {Join(root, names), ""};
 }

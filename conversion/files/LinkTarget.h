@@ -17,6 +17,9 @@ struct LinkTarget {
 // relative to the link's folder); print: the name shown to users ("" to show substitute).
 // Refused, never guessed: another root ("\??\Volume{...}", a device), ".." (the system
 // would apply it to the names as written, not to the folders as they are), '/' or ':' in
-// a name, a name ending in a dot or a space, and a last name that is a device name.
+// a name, a NUL (where the system would cut the name), a control character or a wildcard
+// in a name, a name ending in a dot or a space, and a last name that is a device name.
+// The server and the share of a share path are held to the same rules, and a link's own
+// path must name something below its root.
 LinkTarget SymbolicLinkTarget(const std::string& linkPath, const std::string& substitute,
                               const std::string& print, bool relative);

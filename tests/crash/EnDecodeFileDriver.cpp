@@ -1,11 +1,11 @@
-// Runs the desktop tool's conversion, EnDecodeFileAndTell, on one pair of paths and prints the
+// Runs the desktop tool's conversion, EnDecodeFile, on one pair of paths and prints the
 // message it shows, so that the crash test can stamp it like the converter's -v lines.
 //
 //   crash-endecode-file SOURCE DESTINATION
 #include <cstdio>
 #include <string>
 
-#include "ConversionMessages.h"
+#include "FileConversion.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
   };
-  return EnDecodeFileAndTell(argv[1], argv[2], show) == ConversionOutcome::Succeeded ? 0 : 1;
+  return EnDecodeFile(argv[1], argv[2], show) == ConversionOutcome::Succeeded ? 0 : 1;
 }

@@ -27,6 +27,8 @@ TEST(FileErrorText, EachReasonKeepsItsWords) {
       {{FileReason::FolderFlagsUnknown, EIO},
        "its folder's flags (append-only, immutable) cannot be read: " + eio},
       {{FileReason::SizeUnknown}, "size unknown: not a regular file"},
+      {{FileReason::TooLarge}, "2 GiB or more: too large to take into memory whole"},
+      {{FileReason::NoMemory}, "not enough memory to take it in whole"},
       {{FileReason::IsFolder}, "Is a directory"},
       {{FileReason::NotFolder}, "Not a directory"},
       {{FileReason::NoStandardInput}, "no standard input"},

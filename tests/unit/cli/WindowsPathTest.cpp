@@ -37,6 +37,16 @@ TEST(WindowsPath, OutputsKeepEachFormOfRootExactly) {
        Placement::Outside},
       {"C:\\out", "C:a.txt", "C:\\out\\C:a.txt", Placement::Outside},
       {"C:\\out", "/a.txt", "C:\\out\\a.txt", Placement::Outside},
+      // A share or a name that ends in ':' is still followed by a separator; only a drive's
+      // current folder ("C:") is not.
+      {"\\\\localhost\\c:\\out", "a.txt", "\\\\localhost\\c:\\out\\a.txt", Placement::Inside},
+      {"\\\\localhost\\c:", "t/a.txt", "\\\\localhost\\c:\\t\\a.txt", Placement::Inside},
+      {"\\\\?\\UNC\\localhost\\c:", "a.txt", "\\\\?\\UNC\\localhost\\c:\\a.txt", Placement::Inside},
+      {"C:\\out:", "a.txt", "C:\\out:\\a.txt", Placement::Inside},
+      {"x\\..\\C:y", "a.txt", ".\\C:y\\a.txt", Placement::Inside},
+      {"\\\\server.example\\share$\\out", "a.txt", "\\\\server.example\\share$\\out\\a.txt",
+       Placement::Inside},
+      {"\\\\server\\.share\\out", "a.txt", "\\\\server\\.share\\out\\a.txt", Placement::Inside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " + " + c.relative);
@@ -54,7 +64,10 @@ TEST(WindowsPath, FormsThatCannotBePlacedExactlyAreRefused) {
   for (const char* folder :
        {"\\\\.\\C:\\out", "\\\\.\\pipe\\x", "\\\\?\\Volume{0a1b}\\out", "\\\\server", "\\\\server\\",
         "\\\\\\share", "\\\\?\\UNC\\server", "\\\\?\\C:\\out\\..\\x", "\\\\?\\C:\\out\\.", "\\\\?\\C:/out",
-        "C:\\..\\out", "\\\\server\\share\\..\\other", "\\\\?\\UNC\\server\\share\\..", "\\\\?/C:/out"}) {
+        "C:\\..\\out", "\\\\server\\share\\..\\other", "\\\\?\\UNC\\server\\share\\..", "\\\\?/C:/out",
+        // A server or share that is "." or "..", or ends in a dot or a space.
+        "\\\\..\\share\\out", "\\\\server\\..\\out", "\\\\server\\.\\out", "\\\\?\\UNC\\..\\..\\x",
+        "\\\\server.\\share", "\\\\server \\share\\out", "\\\\server\\share.\\out", "//server/share /out"}) {
     SCOPED_TRACE(folder);
     EXPECT_FALSE(SplitWindowsPath(folder).placeable);
     EXPECT_EQ(PlaceWindowsOutput(folder, "a.txt").placement, Placement::Unplaceable);
@@ -71,6 +84,31 @@ TEST(WindowsPath, SplitGivesTheRootAndTheNames) {
   EXPECT_FALSE(relative.absolute);
   EXPECT_EQ(relative.up, 2);
   EXPECT_EQ(JoinWindowsPath(relative), "..\\..\\a");
+}
+
+TEST(WindowsPath, SplitPathsJoinBackToTheSamePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\\\localhost\\c:\\out", "\\\\localhost\\c:\\out"},
+      {"\\\\?\\UNC\\host\\c:\\out", "\\\\?\\UNC\\host\\c:\\out"},
+      {"C:\\a:\\b", "C:\\a:\\b"},
+      {"C:a\\b", "C:a\\b"},
+      {"x\\..\\C:y", ".\\C:y"},
+      {".\\C:y\\z", ".\\C:y\\z"},
+      {"..\\C:y", "..\\C:y"},
+      {"//host/share/a/", "\\\\host\\share\\a"},
+      {"\\\\?\\C:", "\\\\?\\C:\\"},
+      {"a\\..", "."},
+  };
+  for (const auto& [path, joined] : cases) {
+    SCOPED_TRACE(path);
+    const WindowsPath split = SplitWindowsPath(path);
+    ASSERT_TRUE(split.placeable);
+    EXPECT_EQ(JoinWindowsPath(split), joined);
+    const WindowsPath again = SplitWindowsPath(JoinWindowsPath(split));
+    EXPECT_EQ(again.root, split.root);
+    EXPECT_EQ(again.names, split.names);
+    EXPECT_EQ(again.up, split.up);
+  }
 }
 
 TEST(WindowsPath, NamesEndingInADotOrASpaceAreFound) {

@@ -47,7 +47,7 @@ ConversionOutcome ConvertInChild(const fs::path& source, const fs::path& destina
   const pid_t child = fork();
   if (child == 0) {
     prepare();
-    _exit(static_cast<int>(EnDecodeFile(source, destination)));
+    _exit(static_cast<int>(ConvertWholeFile(source, destination).outcome));
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -135,14 +135,14 @@ TEST_F(FileConversionPosix, ExistingDestinationKeepsItsPermissions) {
   WriteBytes(folder / "in", TextBytes("abc"));
   WriteBytes(folder / "out", TextBytes("old"));
   chmod((folder / "out").c_str(), 0640);
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "out").outcome, ConversionOutcome::Succeeded);
   EXPECT_EQ(Mode(folder / "out"), 0640u);
 }
 
 TEST_F(FileConversionPosix, NewDestinationGetsTheUsualPermissions) {
   WriteBytes(folder / "in", TextBytes("abc"));
   const mode_t old = umask(022);
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "out").outcome, ConversionOutcome::Succeeded);
   umask(old);
   EXPECT_EQ(Mode(folder / "out"), 0644u);
 }
@@ -151,7 +151,7 @@ TEST_F(FileConversionPosix, SymbolicLinkDestinationReplacesItsTarget) {
   WriteBytes(folder / "in", TextBytes("abc"));
   WriteBytes(folder / "target", TextBytes("old"));
   fs::create_symlink("target", folder / "link");
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "link"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "link").outcome, ConversionOutcome::Succeeded);
   EXPECT_TRUE(fs::is_symlink(folder / "link"));
   EXPECT_EQ(ReadBytes(folder / "target"), TextBytes("zyx"));
 }
@@ -171,16 +171,17 @@ TEST_F(FileConversionPosix, LinkOfAnotherUserInASharedStickyFolderIsNotFollowed)
   for (const char* link : {"file-link", "folder-link"})
     ASSERT_EQ(lchown((folder / "shared" / link).c_str(), 65534, 65534), 0);
 
-  for (const fs::path& destination : {folder / "shared" / "file-link", folder / "shared" / "folder-link" / "victim"}) {
+  for (const fs::path& destination :
+       {folder / "shared" / "file-link", folder / "shared" / "folder-link" / "victim"}) {
     SCOPED_TRACE(destination);
-    EXPECT_EQ(EnDecodeFile(folder / "in", destination), ConversionOutcome::DestinationNotOpened);
+    EXPECT_EQ(ConvertWholeFile(folder / "in", destination).outcome, ConversionOutcome::DestinationNotOpened);
     EXPECT_EQ(ReadBytes(folder / "mine" / "victim"), TextBytes("old"));
   }
 }
 
 TEST_F(FileConversionPosix, DeviceDestinationIsWrittenDirectly) {
   WriteBytes(folder / "in", TextBytes("abc"));
-  EXPECT_EQ(EnDecodeFile(folder / "in", "/dev/null"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", "/dev/null").outcome, ConversionOutcome::Succeeded);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -190,13 +191,13 @@ TEST_F(FileConversionPosix, SourceOf2GiBOrMoreIsNotTakenIn) {
   WriteBytes(big, {});
   fs::resize_file(big, std::uint64_t{1} << 31);
   WriteBytes(folder / "out", TextBytes("old"));
-  EXPECT_EQ(EnDecodeFile(big, folder / "out"), ConversionOutcome::SourceNotOpened);
+  EXPECT_EQ(ConvertWholeFile(big, folder / "out").outcome, ConversionOutcome::SourceNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
 }
 
 TEST_F(FileConversionPosix, SourceWithoutASizeIsNotTakenIn) {
   WriteBytes(folder / "out", TextBytes("old"));
-  EXPECT_EQ(EnDecodeFile("/dev/zero", folder / "out"), ConversionOutcome::SourceNotOpened);
+  EXPECT_EQ(ConvertWholeFile("/dev/zero", folder / "out").outcome, ConversionOutcome::SourceNotOpened);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("old"));
 }
 
@@ -228,7 +229,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsModeAndOwnerWhateverTheUmask) {
     ASSERT_EQ(chown((folder / "out").c_str(), owner, group), 0);
     ASSERT_EQ(chmod((folder / "out").c_str(), c.mode), 0);
     const mode_t old = umask(c.umask);
-    const auto outcome = EnDecodeFile(folder / "in", folder / "out");
+    const auto outcome = ConvertWholeFile(folder / "in", folder / "out").outcome;
     umask(old);
     EXPECT_EQ(outcome, ConversionOutcome::Succeeded);
     EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
@@ -244,7 +245,7 @@ TEST_F(FileConversionPosix, NewDestinationTakesTheUmaskWithoutTouchingIt) {
   WriteBytes(folder / "in", TextBytes("abc"));
   const mode_t old = umask(027);
   const int callsBefore = umaskCalls;
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "out").outcome, ConversionOutcome::Succeeded);
   const int calls = umaskCalls - callsBefore;
   umask(old);
   EXPECT_EQ(calls, 0) << "the umask was changed to be read";
@@ -275,7 +276,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsAclAndAccessDoesNotWiden) {
   if (set != 0) GTEST_SKIP() << "the test file system has no ACLs: " << std::strerror(error);
   const std::string before = AclText(folder / "out");
 
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "out").outcome, ConversionOutcome::Succeeded);
 
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
   EXPECT_EQ(AclText(folder / "out"), before);
@@ -295,7 +296,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsItsExtendedAttributesButNotCapabili
                                                   sizeof capability, 0) == 0;
   if (!capable) std::cout << "[ NOTE     ] capabilities not checked: needs root and support for them\n";
 
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "out").outcome, ConversionOutcome::Succeeded);
 
   char kept[64] = {};
   EXPECT_EQ(getxattr((folder / "out").c_str(), "user.velmoran", kept, sizeof kept),
@@ -324,7 +325,7 @@ TEST_F(FileConversionPosix, ReplacedFileKeepsAnAclAmongMoreAttributeNamesThanAFi
   if (set != 0) GTEST_SKIP() << "the test file system has no ACLs";
   const std::string before = AclText(folder / "out");
 
-  EXPECT_EQ(EnDecodeFile(folder / "in", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "in", folder / "out").outcome, ConversionOutcome::Succeeded);
 
   EXPECT_EQ(AclText(folder / "out"), before);
   for (const auto& name : names) {
@@ -338,7 +339,7 @@ TEST_F(FileConversionPosix, SourceWhoseSizeIsUnknownOrReadsAsZeroIsReadToItsEnd)
   // /proc/self/cmdline has content but a size of 0; a pipe has no size.
   const Bytes commandLine = ReadBytes("/proc/self/cmdline");
   ASSERT_FALSE(commandLine.empty());
-  EXPECT_EQ(EnDecodeFile("/proc/self/cmdline", folder / "cmdline"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile("/proc/self/cmdline", folder / "cmdline").outcome, ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / "cmdline"), Mapped(commandLine));
 
   const Bytes piped = RandomBytes(300'000, 7);  // more than a pipe holds, and an odd size
@@ -353,7 +354,7 @@ TEST_F(FileConversionPosix, SourceWhoseSizeIsUnknownOrReadsAsZeroIsReadToItsEnd)
     }
     if (fd >= 0) close(fd);
   });
-  EXPECT_EQ(EnDecodeFile(folder / "pipe", folder / "piped"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "pipe", folder / "piped").outcome, ConversionOutcome::Succeeded);
   writer.join();
   EXPECT_EQ(ReadBytes(folder / "piped"), Mapped(piped));
 }
@@ -368,7 +369,7 @@ TEST_F(FileConversionPosix, NamesUpToTheLongestAFileSystemTakes) {
     SCOPED_TRACE(name.size());
     TempFolder here;
     WriteBytes(here / name, TextBytes("abc"));
-    EXPECT_EQ(EnDecodeFile(here / name, here / name), ConversionOutcome::Succeeded);
+    EXPECT_EQ(ConvertWholeFile(here / name, here / name).outcome, ConversionOutcome::Succeeded);
     EXPECT_EQ(ReadBytes(here / name), TextBytes("zyx"));
     EXPECT_EQ(here.Names(), std::vector<std::string>{name});
   }
@@ -398,7 +399,7 @@ TEST_F(FileConversionPosix, InPlaceLeavesAFileChangedMeanwhileAsItIs) {
     appended = true;
   });
 
-  const ConversionOutcome outcome = EnDecodeFile(folder / "f", folder / "f");
+  const ConversionOutcome outcome = ConvertWholeFile(folder / "f", folder / "f").outcome;
 
   other.join();
   ASSERT_TRUE(appended);
@@ -446,25 +447,29 @@ class FileConversionWhileEdited : public FileConversionPosix {
   }
   void TearDown() override { sys = kRealSystemCalls; }
 
-  // Calls of read that one conversion of f makes, without an edit.
-  long ReadsOfOneConversion() {
+  // Calls of read that one conversion of f onto destination (f by another name) makes,
+  // without an edit.
+  long ReadsOfOneConversion(const fs::path& destination) {
     readCalls = 0;
     editAt = -1;
-    EXPECT_EQ(EnDecodeFile(f, f), ConversionOutcome::Succeeded);
+    EXPECT_EQ(ConvertWholeFile(f, destination).outcome, ConversionOutcome::Succeeded);
     return readCalls;
   }
+  long ReadsOfOneConversion() { return ReadsOfOneConversion(f); }
 
-  // Converts f with the edit made at read call number at: the conversion fails, and the
-  // file keeps the edit.
-  void ExpectTheEditKeptWhenMadeAtRead(long at) {
+  // Converts f onto destination (f by another name) with the edit made at read call
+  // number at: the conversion fails, and the file keeps the edit.
+  void ExpectTheEditKeptWhenMadeAtRead(long at, const fs::path& destination) {
+    const std::vector<std::string> names = folder.Names();
     readCalls = 0;
     editAt = at;
-    EXPECT_EQ(EnDecodeFile(f, f), ConversionOutcome::ShortWrite);
+    EXPECT_EQ(ConvertWholeFile(f, destination).outcome, ConversionOutcome::ShortWrite);
     Bytes edited = old;
     std::copy_n("EDIT", 4, edited.begin());
     EXPECT_TRUE(ReadBytes(f) == edited) << "the other program's edit was undone";
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+    EXPECT_EQ(folder.Names(), names);
   }
+  void ExpectTheEditKeptWhenMadeAtRead(long at) { ExpectTheEditKeptWhenMadeAtRead(at, f); }
 
   const Bytes old = Bytes(1 << 20, 'q');
   const fs::path f = folder / "f";
@@ -492,6 +497,41 @@ TEST_F(FileConversionWhileEdited, OnALocalFileSystemAnEditATickAfterTheLastChang
   usleep(300'000);
 
   ExpectTheEditKeptWhenMadeAtRead(1);
+}
+
+// Names of f other than "f" itself: "." and "..", a link, a hard link, a doubled slash.
+std::vector<fs::path> OtherSpellingsOf(const fs::path& f) {
+  const fs::path folder = f.parent_path();
+  fs::create_directory(folder / "sub");
+  fs::create_symlink("f", folder / "link");
+  return {folder / "." / "f", folder / "sub" / ".." / "f", folder / "link", folder / "hard",
+          fs::path("/" + f.string())};
+}
+
+TEST_F(FileConversionWhileEdited, TheSameFileUnderAnotherSpellingIsLeftAsItIsWhenChangedMeanwhile) {
+  // Picked as source and destination under two names, the file is converted in place:
+  // it is replaced only while it is still what was read, checked by its time stamps and,
+  // where they are too coarse (a share), by reading it again. A conversion replaces the
+  // name it was given, so the hard link is made again before each.
+  const auto fresh = [&] {
+    WriteBytes(f, old);
+    fs::remove(folder / "hard");
+    fs::create_hard_link(f, folder / "hard");
+  };
+  for (const fs::path& destination : OtherSpellingsOf(f)) {
+    SCOPED_TRACE(destination);
+    reportedType = EXT4_SUPER_MAGIC;
+    fresh();
+    usleep(300'000);
+    ExpectTheEditKeptWhenMadeAtRead(1, destination);
+
+    reportedType = NFS_SUPER_MAGIC;
+    fresh();
+    const long calls = ReadsOfOneConversion(destination);
+    ASSERT_GE(calls, 4) << "the file was not read again";
+    fresh();
+    ExpectTheEditKeptWhenMadeAtRead(calls - 1, destination);
+  }
 }
 
 TEST_F(FileConversionWhileEdited, OnALocalFileSystemAFileChangedATickAgoIsReadOnce) {

@@ -26,7 +26,7 @@ Bytes AllByteValues() {
 class FileConversion : public testing::Test {
  protected:
   ConversionOutcome Convert(const std::filesystem::path& source, const std::filesystem::path& destination) {
-    return EnDecodeFile(Utf8(source), Utf8(destination));
+    return ConvertWholeFile(Utf8(source), Utf8(destination)).outcome;
   }
 
   TempFolder folder;
@@ -102,7 +102,7 @@ TEST_F(FileConversion, SourceThatCannotBeOpenedLeavesTheDestinationAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(folder / "out", old);
-    EXPECT_EQ(EnDecodeFile(c.source, Utf8(folder / "out")), ConversionOutcome::SourceNotOpened);
+    EXPECT_EQ(ConvertWholeFile(c.source, Utf8(folder / "out")).outcome, ConversionOutcome::SourceNotOpened);
     EXPECT_EQ(ReadBytes(folder / "out"), old);
   }
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "out"}));
@@ -121,7 +121,8 @@ TEST_F(FileConversion, DestinationThatCannotBeOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EnDecodeFile(Utf8(folder / "in"), c.destination), ConversionOutcome::DestinationNotOpened);
+    EXPECT_EQ(ConvertWholeFile(Utf8(folder / "in"), c.destination).outcome,
+              ConversionOutcome::DestinationNotOpened);
   }
   EXPECT_EQ(ReadBytes(folder / "in"), TextBytes("abc"));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "in"}));

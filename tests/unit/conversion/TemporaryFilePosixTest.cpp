@@ -59,7 +59,8 @@ TEST(TemporaryFilePosix, WithoutProcANamedTemporaryFileDoesTheWork) {
   TempFolder folder;
   WriteBytes(folder / "in", TextBytes("abc"));
   WriteBytes(folder / "out", TextBytes("old"));
-  const int outcome = InChroot(folder.Path(), [] { return static_cast<int>(EnDecodeFile("/in", "/out")); });
+  const int outcome =
+      InChroot(folder.Path(), [] { return static_cast<int>(ConvertWholeFile("/in", "/out").outcome); });
   EXPECT_EQ(outcome, static_cast<int>(ConversionOutcome::Succeeded));
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"}));
