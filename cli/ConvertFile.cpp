@@ -69,7 +69,7 @@ bool OpenDestination(const ConversionJob& job, std::optional<int> descriptor, De
 // says so, by identity; a path is looked at again only where it was not (Windows).
 bool InPlace(const ConversionJob& job, SourceFile& source) {
   if (job.inPlace) return true;
-  if (job.destinationFolder) return false;
+  if (job.destinationFolder || kReplacesInOpenFolders) return false;
   if (job.source == kStandardStream || job.destination == kStandardStream) return false;
   if (job.source == job.destination) return true;
   const auto version = source.Version();

@@ -35,19 +35,21 @@ struct Entry {
 // The entries of the folder fd, sorted by name; false with errno if it cannot be read.
 bool ListEntries(int fd, std::vector<Entry>& entries) {
   const int listing = sys.dup(fd);
-  DIR* folder = listing >= 0 ? fdopendir(listing) : nullptr;
+  DIR* folder = listing >= 0 ? sys.fdopendir(listing) : nullptr;
   if (!folder) {
-    if (listing >= 0) close(listing);
+    const int error = errno;
+    if (listing >= 0) sys.close(listing);
+    errno = error;
     return false;
   }
   errno = 0;
-  while (const dirent* entry = readdir(folder)) {
+  while (const dirent* entry = sys.readdir(folder)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") entries.push_back({name, entry->d_type});
     errno = 0;
   }
   const int error = errno;
-  closedir(folder);
+  sys.closedir(folder);
   std::sort(entries.begin(), entries.end());
   errno = error;
   return error == 0;

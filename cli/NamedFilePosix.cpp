@@ -9,12 +9,13 @@
 #include "Options.h"
 #include "Platform.h"
 #include "ResolvePath.h"
+#include "SystemCalls.h"
 
 namespace {
 
 std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
   struct stat info;
-  if (fstat(fd, &info) != 0) return std::nullopt;
+  if (sys.fstat(fd, &info) != 0) return std::nullopt;
   return IdentityFromStat(info);
 }
 
@@ -56,6 +57,24 @@ OpenedSource Opened(ResolvedPath& resolved) {
   return opened;
 }
 
+// Whether the folder fd is the folder outer or lies inside it, by identity: fd's own, then
+// each parent's as the kernel's ".." gives it, up to the root (whatever names reached it:
+// a link, a bind mount). 1 or 0; -1 with errno when a parent cannot be looked at.
+int InsideFolder(int fd, const FileIdentity& outer) {
+  OwnedDescriptor current(sys.openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  struct stat info;
+  if (current.Get() < 0 || sys.fstat(current.Get(), &info) != 0) return -1;
+  for (;;) {
+    if (IdentityFromStat(info) == outer) return 1;
+    OwnedDescriptor parent(sys.openat(current.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    struct stat above;
+    if (parent.Get() < 0 || sys.fstat(parent.Get(), &above) != 0) return -1;
+    if (above.st_dev == info.st_dev && above.st_ino == info.st_ino) return 0;  // the root
+    current = std::move(parent);
+    info = above;
+  }
+}
+
 }  // namespace
 
 const char* OwnStreamReason(const FileIdentity& file) {
@@ -84,9 +103,13 @@ std::optional<Failure> OpenNamed(FoundFile& file, bool recursive, bool replacing
 
 void WalkNamed(FoundFile& folder, const WalkRules& rules, const std::function<void(FoundFile&)>& found,
                const std::function<void(const Failure&)>& failed) {
-  const auto handle = std::exchange(folder.opened.handle, -1);
-  WalkOpenedFolder(std::make_shared<const FolderHandle>(handle), folder.path, folder.relative, rules, found,
-                   failed);
+  const auto opened = std::make_shared<const FolderHandle>(std::exchange(folder.opened.handle, -1));
+  if (rules.skipped) {
+    const int inside = InsideFolder(static_cast<int>(opened->Get()), *rules.skipped);
+    if (inside < 0) return failed(SystemFailure(folder.path, errno));
+    if (inside > 0) return failed({folder.path, kInsideOutputReason});
+  }
+  WalkOpenedFolder(opened, folder.path, folder.relative, rules, found, failed);
 }
 
 // The destination: a descriptor that its name reaches is written through (checked open
@@ -94,7 +117,7 @@ void WalkNamed(FoundFile& folder, const WalkRules& rules, const std::function<vo
 std::optional<Failure> ResolveJob(ConversionJob& job) {
   if (job.destination != kStandardStream) {
     if ((job.destinationDescriptor = DescriptorNamedBy(job.destination)) &&
-        fcntl(*job.destinationDescriptor, F_GETFD) == -1)
+        sys.descriptorFlags(*job.destinationDescriptor) == -1)
       return SystemFailure(job.destination, EBADF);
   }
   std::optional<FileIdentity> source = IdentityOfDescriptor(STDIN_FILENO);

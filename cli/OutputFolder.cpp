@@ -45,9 +45,14 @@ std::optional<Failure> OutputFolder::Refusal(const std::string& path, bool recur
   // One rule with or without -r: the folder must exist, so a mistyped name is caught.
   if (root_.error)
     return Failure{Utf8(place.placement == Placement::Inside ? place.path : FromUtf8(folder_)), *root_.error};
+#if defined(_WIN32)
+  // POSIX decides it by identity as the folder is walked (WalkNamed).
   std::error_code error;
   if (recursive && fs::is_directory(FromUtf8(path), error) && IsInside(path, folder_))
-    return Failure{path, "is the output folder or inside it"};
+    return Failure{path, kInsideOutputReason};
+#else
+  (void)recursive;
+#endif
   return std::nullopt;
 }
 
@@ -73,8 +78,7 @@ void OutputFolder::ConvertFound(FoundFile& file) {
   // Before any folder is made there: one made through a link would lie outside.
   if (report_.FailIf(LinkLeadsOut(folder_, destination))) return;
   const bool below = file.relative.find('/') != std::string::npos;
-  const fs::path inside = place.path.lexically_relative(FromUtf8(folder_).lexically_normal());
-  const OutputTarget target = ReachOutput(root_, Utf8(inside.generic_string()), destination, below);
+  const OutputTarget target = ReachOutput(root_, Utf8(place.inside.generic_string()), destination, below);
   if (report_.FailIf(Unreached(file, place.path, target.failure)) ||
       report_.FailIf(OutputRefusal(file, identity, destination, target.existing)))
     return;

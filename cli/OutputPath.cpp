@@ -50,15 +50,17 @@ WindowsOutputPlace PlaceWindowsOutput(const std::string& folder, const std::stri
 OutputPlace PlaceOutput(const std::string& folder, const std::string& relative) {
   if constexpr (fs::path::preferred_separator == '\\') {
     const WindowsOutputPlace place = PlaceWindowsOutput(folder, relative);
-    return {FromUtf8(place.path), place.placement};
+    const fs::path output = FromUtf8(place.path);
+    return {output, place.placement, output.lexically_relative(FromUtf8(folder).lexically_normal())};
   }
-  const fs::path base = FromUtf8(folder).lexically_normal();
-  const fs::path output = (base / FromUtf8(relative)).lexically_normal();
-  const fs::path inside = output.lexically_relative(base);
-  const Placement placement = inside.empty() || *inside.begin() == ".." ? Placement::Outside
-                              : inside == "."                           ? Placement::Folder
-                                                                        : Placement::Inside;
-  return {output, placement};
+  // The folder stays as given: the kernel reads its ".." after a link as the parent of
+  // where the link led, which no lexical rule can know. Only the part below it, which
+  // holds no link yet, is normalised.
+  const fs::path inside = FromUtf8(relative).lexically_normal();
+  const bool outside = inside.empty() || inside.is_absolute() || *inside.begin() == "..";
+  const Placement placement = outside ? Placement::Outside : inside == "." ? Placement::Folder : Placement::Inside;
+  const fs::path base = FromUtf8(folder);
+  return {placement == Placement::Inside ? base / inside : base, placement, inside};
 }
 
 bool IsInside(std::string path, std::string folder) {

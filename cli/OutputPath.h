@@ -9,13 +9,15 @@
 enum class Placement { Inside, Folder, Outside, Unplaceable };
 
 struct OutputPlace {
-  std::filesystem::path path;  // the joined path, normalised, with the folder's own form
+  std::filesystem::path path;    // the joined path, with the folder's own form
   Placement placement;
+  std::filesystem::path inside;  // the part of path below the folder, normalised
 };
 
-// folder joined with relative ('/'-separated), lexically normalised, and where that lies:
-// inside folder, folder itself, or outside it ("..", an absolute name). On Windows by
-// PlaceWindowsOutput.
+// folder joined with relative ('/'-separated), and where that lies: inside folder, folder
+// itself, or outside it ("..", an absolute name). On POSIX the folder stays as given (the
+// kernel's reading of its ".." after a link is no lexical one) and relative is normalised
+// lexically; on Windows, which reads ".." lexically, by PlaceWindowsOutput.
 OutputPlace PlaceOutput(const std::string& folder, const std::string& relative);
 
 // The Windows rule, portable so that it is tested natively: the folder's root is kept as

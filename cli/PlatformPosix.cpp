@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Platform.h"
+#include "SystemCalls.h"
 #include "TemporaryCleanup.h"
 
 namespace {
@@ -16,7 +17,7 @@ bool standardOutputClosed = false;
 // Opens a closed standard descriptor on /dev/null, so that no file the program opens
 // takes its number and is then read or written as that stream. True if it was closed.
 bool KeepTaken(int fd) {
-  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  if (sys.descriptorFlags(fd) != -1 || errno != EBADF) return false;
   const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   if (opened >= 0 && opened != fd) {
     dup2(opened, fd);
@@ -33,6 +34,9 @@ void PrepareProcess() {
   standardOutputClosed = KeepTaken(STDOUT_FILENO);
   KeepTaken(STDERR_FILENO);
   std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond the file-size limit (ulimit -f) then fails that file with EFBIG,
+  // instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   RemoveTemporaryOnSignals();
 }
 

@@ -30,6 +30,7 @@ inline Failure FileFailure(const std::string& path, const FileError& error) {
 // An -o output that a link inside the output folder would take out of it.
 inline constexpr const char* kLeadsOutReason = "a link inside the output folder leads out of it; refused";
 // A file found in a walk, or named as a source, that is the run's own standard stream.
+inline constexpr const char* kInsideOutputReason = "is the output folder or inside it";
 inline constexpr const char* kOwnOutputReason = "the run's own standard output; skipped";
 inline constexpr const char* kOwnErrorReason = "the run's own standard error; skipped";
 

@@ -118,6 +118,9 @@ bool DestinationFile::CreateReplacement() {
   struct stat info;
   targetExisted_ = sys.fstatat(folder, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (!targetExisted_ && errno != ENOENT) return Fail(errno);
+  // A file converted onto itself that is gone by now was removed meanwhile: it is not
+  // made again, with an access of its own.
+  if (!targetExisted_ && oldIdentity_) return Fail(FileReason::Changed);
   if (targetExisted_) {
     foundLink_ = S_ISLNK(info.st_mode);
     if (foundLink_) return Fail(ELOOP);

@@ -19,12 +19,14 @@ DurableBatch::~DurableBatch() {
 
 void DurableBatch::Add(std::unique_ptr<DestinationFile> destination, std::int64_t bytes, Done done) {
   if (mostFiles_ == 0) mostFiles_ = std::max<std::size_t>(RaiseFileLimitForBatch(), 1);
+  if (!wholeFlushTells_) wholeFlushTells_ = WholeFlushReportsErrors();
   // A temporary file with a name (Windows, or no O_TMPFILE) would outlive a kill, and a
-  // signal removes only the latest one: such a file is put in place at once.
-  const bool named = destination->TemporaryNamed();
+  // signal removes only the latest one: such a file is put in place at once. So is every
+  // file where a batch's flush would not tell a failure (its own fsync does).
+  const bool alone = destination->TemporaryNamed() || !*wholeFlushTells_;
   filling_.push_back({std::move(destination), std::move(done), {}, false});
   bytes_ += bytes;
-  if (named)
+  if (alone)
     Complete();
   else if (filling_.size() >= mostFiles_ || bytes_ >= kMostBytes)
     StartFlush();

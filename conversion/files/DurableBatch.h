@@ -32,6 +32,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ class DurableBatch {
   static void Report(std::vector<Entry>& entries, const FileError& flush);
 
   std::size_t mostFiles_;  // 0 until the first Add asks the system (RaiseFileLimitForBatch)
+  // Whether a flush of a whole file system tells its errors, asked at the first Add
+  // (WholeFlushReportsErrors); where it does not, each file is committed by itself.
+  std::optional<bool> wholeFlushTells_;
   std::int64_t bytes_ = 0;
   std::vector<Entry> filling_;            // written; their data not yet being flushed
   std::vector<Entry> flushing_;           // their data under the flush under way

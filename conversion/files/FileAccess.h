@@ -33,18 +33,23 @@ class FolderHandle {
   // file system without such flags fixes nothing; where the flags cannot be read, false
   // with why in error (FolderFlagsUnknown), which the caller takes as a refusal.
   bool EntriesFixed(FileError& error) const;
+#if defined(_WIN32)
   // Whether the folder has a default ACL, which new files in it inherit; asked each time.
   // A file system without ACLs has none; where it cannot be read, false with why in
   // error. A replacement looks at its own new file instead (CopyAccess.h).
   bool HasDefaultAcl(FileError& error) const;
+#endif
 
  private:
   std::intptr_t handle_;
 };
 using SharedFolder = std::shared_ptr<const FolderHandle>;
 
-// Opens the folder at path for use as a FolderHandle; null with why in error.
+#if defined(_WIN32)
+// Opens the folder at path for use as a FolderHandle; null with why in error. (POSIX
+// opens folders through its resolver, ResolvePath.h.)
 SharedFolder OpenFolder(const std::string& path, FileError& error);
+#endif
 
 // Whether destinations are replaced inside a folder held open (DestinationFile::OpenIn):
 // on POSIX; Windows replaces by path.

@@ -33,6 +33,15 @@ class FileSystemSync {
   FileError error_;
 };
 
+// Whether a flush of a whole file system (Flush) reports the write-back errors it meets.
+// Linux's syncfs does from 5.8 on; before, it flushes and says nothing, so each file is
+// then flushed by itself (fsync), which does tell. Windows flushes each file anyway.
+#if defined(_WIN32)
+inline bool WholeFlushReportsErrors() { return true; }
+#else
+bool WholeFlushReportsErrors();
+#endif
+
 // Raises the whole process's limit on open files (RLIMIT_NOFILE) from its soft value to its
 // hard one, which is harmless for a program that never calls select(), and returns how
 // many destinations a batch may then hold open: two batches are open at a time, and each

@@ -1,5 +1,5 @@
 // Linux: syncfs flushes one whole file system, and since Linux 5.8 reports any write-back
-// error on it since the descriptor was opened.
+// error on it since the descriptor was opened (before, DurableBatch flushes each file).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "FileSystemSync.h"
 #include "SystemCalls.h"
@@ -46,6 +47,14 @@ std::function<FileError()> FileSystemSync::Flush() {
       if (sys.syncfs(static_cast<int>(handle)) != 0) return SystemError(errno);
     return {};
   };
+}
+
+bool WholeFlushReportsErrors() {
+  char release[256];
+  if (sys.kernelRelease(release, sizeof release) != 0) return false;  // unknown: the safe way
+  int major = 0, minor = 0;
+  if (std::sscanf(release, "%d.%d", &major, &minor) != 2) return false;
+  return major > 5 || (major == 5 && minor >= 8);
 }
 
 std::size_t RaiseFileLimitForBatch() {

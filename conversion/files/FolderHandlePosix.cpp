@@ -1,6 +1,5 @@
 // POSIX: a folder held open by its descriptor.
 #include <fcntl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,21 +27,4 @@ bool FolderHandle::EntriesFixed(FileError& error) const {
   (void)error;
 #endif
   return false;
-}
-
-bool FolderHandle::HasDefaultAcl(FileError& error) const {
-  const ssize_t size = sys.fgetxattr(static_cast<int>(handle_), "system.posix_acl_default", nullptr, 0);
-  if (size >= 0) return size > 0;
-  // None set, or a file system without ACLs.
-  if (errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) error = SystemError(errno);
-  return false;
-}
-
-SharedFolder OpenFolder(const std::string& path, FileError& error) {
-  const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    error = SystemError(errno);
-    return nullptr;
-  }
-  return std::make_shared<const FolderHandle>(fd);
 }

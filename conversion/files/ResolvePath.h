@@ -11,8 +11,10 @@
 // descriptors) are followed by the kernel, as their text is no path.
 //
 // Linux's openat2 resolves a path that has no link in one call; a path with a link (or a
-// kernel without openat2) is walked one name at a time, each opened without following it
-// (O_PATH | O_NOFOLLOW).
+// kernel without openat2, or a seccomp filter that refuses it with EPERM: asked once) is
+// walked one name at a time, each opened without following it (O_PATH | O_NOFOLLOW). A
+// link to a folder is that folder; ".." goes to the parent of the folder entered last,
+// which after a link is the parent of where the link led, as the kernel has it.
 #pragma once
 
 #include <fcntl.h>
@@ -65,6 +67,7 @@ struct ResolvedPath {
 // How paths are resolved: openat2 where the kernel has it, or always one name at a time
 // (tests run both).
 enum class ResolveMethod { Automatic, OneNameAtATime };
+// Also forgets that openat2 was found refused.
 void SetResolveMethod(ResolveMethod method);
 
 // Resolves path relative to the folder descriptor start (AT_FDCWD: the current folder).

@@ -69,6 +69,12 @@ class Walk {
   int error_ = 0;
 };
 
+// Whether an open with O_NOFOLLOW that failed with error may have met a link: the kernel
+// answers ELOOP, or ENOTDIR when a folder was asked for (O_DIRECTORY).
+bool MayBeALink(int error, int openFlags) {
+  return error == ELOOP || (error == ENOTDIR && (openFlags & O_DIRECTORY) != 0);
+}
+
 ResolvedPath Failed(int error) {
   ResolvedPath resolved;
   resolved.error = error;
@@ -124,9 +130,13 @@ bool Walk::Enter(const std::string& name) {
   if (sys.fstat(fd, &info) != 0) return Fail(errno);
   if (S_ISLNK(info.st_mode)) {
     if (!KernelFollows()) return Follow(opened, info);
+    // The folder a kernel's link leads to lies anywhere: the folders entered before it are
+    // not its parents, and ".." after it goes to its own.
+    if (rule_.beneath) return Fail(EXDEV);
     fd = sys.openat(Current(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return Fail(errno);
     opened.Reset(fd);
+    folders_.clear();
   } else if (!S_ISDIR(info.st_mode)) {
     return Fail(ENOTDIR);
   }
@@ -138,15 +148,19 @@ bool Walk::Enter(const std::string& name) {
 // still to go) or refused; a file swapped for a link in between is opened again.
 Walk::Last Walk::OpenLast(const std::string& name, ResolvedPath& resolved) {
   const int fd = sys.openat(Current(), name.c_str(), rule_.openFlags | kOpened, 0);
+  const int openError = fd < 0 ? errno : 0;
   const bool special = name == "." || name == "..";
-  if (fd < 0 && errno == ENOENT && rule_.lastMayBeMissing && !special)
+  if (openError == ENOENT && rule_.lastMayBeMissing && !special)
     return Opened(OwnedDescriptor(), {}, name, resolved);
-  if (fd < 0 && errno != ELOOP) return Fail(errno), Last::Failed;
-  // Opened as O_PATH, a link is opened itself; otherwise ELOOP tells one.
+  if (fd < 0 && !MayBeALink(openError, rule_.openFlags)) return Fail(openError), Last::Failed;
+  // Opened as O_PATH, a link is opened itself; otherwise ELOOP (or ENOTDIR) tells one.
   OwnedDescriptor opened(fd >= 0 ? fd : sys.openat(Current(), name.c_str(), O_PATH | kOpened, 0));
   struct stat info;
   if (opened.Get() < 0 || sys.fstat(opened.Get(), &info) != 0) return Fail(errno), Last::Failed;
   if (!S_ISLNK(info.st_mode) && fd >= 0) return Opened(std::move(opened), info, name, resolved);
+  // Not a folder, and no link to one either.
+  if (!S_ISLNK(info.st_mode) && openError == ENOTDIR && !S_ISDIR(info.st_mode))
+    return Fail(ENOTDIR), Last::Failed;
   if (!S_ISLNK(info.st_mode)) {
     // A link at the first open, no longer one: opened again, counted as a link.
     if (++links_ > kMaxLinks) return Fail(ELOOP), Last::Failed;
@@ -216,7 +230,8 @@ int OpenFolderAtOnce(int start, const std::string& parent, const ResolveRule& ru
   how.resolve = RESOLVE_NO_SYMLINKS | (rule.beneath ? RESOLVE_BENEATH : 0);
   const char* name = parent.empty() ? "." : parent.c_str();
   const int fd = sys.openat2(start, name, &how, sizeof how);
-  if (fd < 0 && errno == ENOSYS) openat2Missing = true;
+  // EPERM: what a seccomp filter older than the call answers, as container runtimes did.
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) openat2Missing = true;
   return fd;
 }
 
@@ -230,14 +245,15 @@ bool ResolveAtOnce(int start, const std::string& path, const ResolveRule& rule, 
   if (last.empty() || last == "." || last == "..") return false;
   const int folderFd = OpenFolderAtOnce(start, parent, rule);
   if (folderFd < 0 && folderFd != start) {
-    if (errno == ENOSYS || errno == ELOOP || errno == EAGAIN || (errno == ENOENT && rule.makeFolders))
+    if (errno == ENOSYS || errno == EPERM || errno == ELOOP || errno == EAGAIN ||
+        (errno == ENOENT && rule.makeFolders))
       return false;
     resolved.error = errno;
     return true;
   }
   OwnedDescriptor folder(folderFd == start ? -1 : folderFd);
   OwnedDescriptor file(sys.openat(folderFd, last.c_str(), rule.openFlags | kOpened, 0));
-  if (file.Get() < 0 && errno == ELOOP) return false;
+  if (file.Get() < 0 && MayBeALink(errno, rule.openFlags)) return false;
   const bool missing = file.Get() < 0 && errno == ENOENT && rule.lastMayBeMissing;
   if ((file.Get() < 0 && !missing) || (file.Get() >= 0 && sys.fstat(file.Get(), &resolved.info) != 0)) {
     resolved.error = errno;
@@ -262,7 +278,10 @@ void OwnedDescriptor::Reset(int fd) {
   fd_ = fd;
 }
 
-void SetResolveMethod(ResolveMethod chosen) { method = chosen; }
+void SetResolveMethod(ResolveMethod chosen) {
+  method = chosen;
+  openat2Missing = false;
+}
 
 ResolvedPath ResolvePath(int start, const std::string& path, const ResolveRule& rule) {
   if (path.empty()) return Failed(ENOENT);

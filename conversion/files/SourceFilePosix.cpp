@@ -12,6 +12,7 @@
 
 #include "ContentDigest.h"
 #include "FileAccess.h"
+#include "ResolvePath.h"
 #include "StampTick.h"
 #include "SystemCalls.h"
 
@@ -39,21 +40,20 @@ void SourceFile::KeepDigest() {
   if (version && ChangedJustNow(static_cast<int>(handle_), *version)) digest_ = kDigestStart;
 }
 
+// The name becomes a file through the resolver, as every name does: each link on the way
+// judged by the sticky-folder rule (ResolvePath.h).
 bool SourceFile::Open(const std::string& path) {
   Close();
-  const int fd = sys.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    error_ = SystemError(errno);
-    return false;
-  }
-  struct stat info;
-  const int error = sys.fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  ResolveRule rule;
+  rule.openFlags = O_RDONLY;
+  ResolvedPath resolved = ResolvePath(AT_FDCWD, path, rule);
+  const struct stat& info = resolved.info;
+  const int error = resolved.error != 0 ? resolved.error : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0) {
     error_ = SystemError(error);
-    sys.close(fd);
     return false;
   }
-  handle_ = fd;
+  handle_ = resolved.file.Release();
   ownsHandle_ = true;
   size_ = S_ISREG(info.st_mode) ? info.st_size : -1;
   if (S_ISREG(info.st_mode)) NoteVersion(VersionFromStat(info));

@@ -5,6 +5,7 @@
 // negative count) with errno on failure.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -47,6 +48,13 @@ struct SystemCalls {
   int (*lock)(int fd, int command, struct flock* lock);
   // A new descriptor of the same open file, closed on exec (F_DUPFD_CLOEXEC).
   int (*dup)(int fd);
+  // The descriptor's own flags (F_GETFD): EBADF where fd is not open.
+  int (*descriptorFlags)(int fd);
+  // Listing a folder: fdopendir takes fd over; readdir gives null at the end, or null with
+  // errno set on failure.
+  DIR* (*fdopendir)(int fd);
+  struct dirent* (*readdir)(DIR* folder);
+  int (*closedir)(DIR* folder);
   // Names.
   int (*mkdirat)(int folder, const char* name, mode_t mode);
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
@@ -55,6 +63,8 @@ struct SystemCalls {
   // Flushing.
   int (*fsync)(int fd);
   int (*syncfs)(int fd);
+  // The kernel's release ("6.1.0-18-amd64"), as uname gives it; -1 with errno if not.
+  int (*kernelRelease)(char* text, size_t size);
 };
 
 // The table in use: the real calls unless a test has put others in.

@@ -1,10 +1,12 @@
 // The real system calls behind SystemCalls.h.
 #include <stdio.h>  // renameat
 #include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #if defined(__linux__)
 #include <linux/fs.h>
@@ -77,6 +79,17 @@ int SyncFs(int fd) {
 #endif
 }
 
+int KernelRelease(char* text, size_t size) {
+  utsname names{};
+  if (uname(&names) != 0) return -1;
+  if (size == 0) {
+    errno = ERANGE;
+    return -1;
+  }
+  std::snprintf(text, size, "%s", names.release);
+  return 0;
+}
+
 }  // namespace
 
 const SystemCalls kRealSystemCalls = {
@@ -103,12 +116,17 @@ const SystemCalls kRealSystemCalls = {
     .getFlags = GetFlags,
     .lock = [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
     .dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
+    .descriptorFlags = [](int fd) { return ::fcntl(fd, F_GETFD); },
+    .fdopendir = ::fdopendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
     .mkdirat = ::mkdirat,
     .linkat = ::linkat,
     .renameat = ::renameat,
     .unlinkat = ::unlinkat,
     .fsync = ::fsync,
     .syncfs = SyncFs,
+    .kernelRelease = KernelRelease,
 };
 
 SystemCalls sys = kRealSystemCalls;

@@ -32,6 +32,11 @@ std::function<void()> FileSizeLimit(rlim_t limit) {
   };
 }
 
+Bytes Mapped(Bytes bytes) {
+  for (auto& byte : bytes) byte = EnDecodeByte(byte);
+  return bytes;
+}
+
 ChildSetup Output(const std::string& path) {
   ChildSetup setup;
   setup.outputPath = path;
@@ -98,6 +103,44 @@ TEST_F(EndecodePosix, ShortWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(ReadBytes(folder / "in"), source);
     EXPECT_EQ(ReadBytes(folder / "out"), old);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out"})) << "a temporary file was left";
+  }
+}
+
+TEST_F(EndecodePosix, AFileSizeLimitFailsTheLargeFileAloneAndKillsNothing) {
+  // As "ulimit -f" leaves it: SIGXFSZ at its default, which ends a process that writes
+  // beyond the limit unless the process ignores it.
+  fs::create_directories(folder / "t" / "sub");
+  const Bytes large = RandomBytes(3 << 20, 43);
+  const Bytes small[] = {TextBytes("first\n"), TextBytes("second\n")};
+  WriteBytes(folder / "t" / "big", large);
+  WriteBytes(folder / "t" / "a", small[0]);
+  WriteBytes(folder / "t" / "sub" / "z", small[1]);
+  for (const bool intoFolder : {false, true}) {
+    SCOPED_TRACE(intoFolder ? "-o" : "-i");
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+    ChildSetup setup;
+    setup.prepare = [] {
+      const rlimit fileSize{1 << 20, 1 << 20};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+    };
+    const std::vector<std::string> arguments = intoFolder
+                                                   ? std::vector<std::string>{"-v", "-r", "-o", P("out"), P("t")}
+                                                   : std::vector<std::string>{"-v", "-i", "-r", P("t")};
+
+    const ProgramRun run = RunEndecodeWith(arguments, "", setup);
+
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string big = intoFolder ? P("out/t/big") : P("t/big");
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"velmoran-endecode: " + big + ": File too large"});
+    EXPECT_EQ(Lines(run.output).size(), 2u) << run.output;
+    EXPECT_EQ(ReadBytes(folder / "t" / "big"), large);
+    EXPECT_FALSE(fs::exists(folder / "out" / "t" / "big"));
+    const fs::path done = intoFolder ? folder / "out" / "t" : folder / "t";
+    EXPECT_EQ(ReadBytes(done / "a"), Mapped(small[0]));
+    EXPECT_EQ(ReadBytes(done / "sub" / "z"), Mapped(small[1]));
+    if (!intoFolder)
+      for (int i = 0; i < 2; ++i) WriteBytes(i == 0 ? folder / "t" / "a" : folder / "t" / "sub" / "z", small[i]);
   }
 }
 
@@ -192,11 +235,6 @@ std::vector<std::pair<fs::path, Bytes>> MakeTree(const fs::path& root, int count
     WriteBytes(path, files.back().second);
   }
   return files;
-}
-
-Bytes Mapped(Bytes bytes) {
-  for (auto& byte : bytes) byte = EnDecodeByte(byte);
-  return bytes;
 }
 
 TEST_F(EndecodePosix, RunOfManyFilesStaysWithinASmallOpenFileLimit) {

@@ -1,7 +1,8 @@
 // Probes of the file layer made to fail through the table of system calls (SystemCalls.h):
-// a file system that has no such thing (inode flags, ACLs) has none, a name that is not
+// a file system that has no such thing (inode flags) has none, a name that is not
 // there is missing, and any other failure is an error value that refuses the file, never
 // "none", "not a link" or "not a regular file".
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,11 +21,6 @@ using namespace testfiles;
 int failWith = 0;  // the errno that the failing calls below set
 
 int FailingGetFlags(int, int*) {
-  errno = failWith;
-  return -1;
-}
-
-ssize_t FailingGetXattr(int, const char*, void*, size_t) {
   errno = failWith;
   return -1;
 }
@@ -48,9 +44,9 @@ struct Failed {
 
 TEST(FolderHandlePosix, AFailedFlagsQueryIsAnErrorWhereTheFlagsExist) {
   TempFolder folder;
-  FileError error;
-  const SharedFolder open = OpenFolder(Utf8(folder.Path()), error);
-  ASSERT_TRUE(open) << error;
+  const int fd = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const SharedFolder open = std::make_shared<const FolderHandle>(fd);
   RealCallsAfter restore;
   sys.getFlags = FailingGetFlags;
   for (const Failed c : {Failed{ENOTTY, false},
@@ -65,23 +61,6 @@ TEST(FolderHandlePosix, AFailedFlagsQueryIsAnErrorWhereTheFlagsExist) {
     FileError flags;
     EXPECT_FALSE(open->EntriesFixed(flags));
     EXPECT_EQ(flags, c.refused ? FileError(FileReason::FolderFlagsUnknown, c.error) : FileError());
-  }
-}
-
-TEST(FolderHandlePosix, AFailedDefaultAclQueryIsAnErrorWhereAclsExist) {
-  TempFolder folder;
-  FileError error;
-  const SharedFolder open = OpenFolder(Utf8(folder.Path()), error);
-  ASSERT_TRUE(open) << error;
-  RealCallsAfter restore;
-  sys.fgetxattr = FailingGetXattr;
-  for (const Failed c :
-       {Failed{ENODATA, false}, {ENOTSUP, false}, {ENOSYS, false}, {EIO, true}, {EACCES, true}}) {
-    SCOPED_TRACE(c.error);
-    failWith = c.error;
-    FileError acl;
-    EXPECT_FALSE(open->HasDefaultAcl(acl));
-    EXPECT_EQ(acl, c.refused ? SystemError(c.error) : FileError{});
   }
 }
 

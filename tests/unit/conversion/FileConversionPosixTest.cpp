@@ -179,6 +179,28 @@ TEST_F(FileConversionPosix, LinkOfAnotherUserInASharedStickyFolderIsNotFollowed)
   }
 }
 
+TEST_F(FileConversionPosix, SourceThroughAnotherUsersLinkInASharedStickyFolderIsNotRead) {
+  // Such a link could lead root to a private file and hand its bytes to the destination.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the links to another user";
+  fs::create_directories(folder / "shared");
+  fs::create_directories(folder / "mine");
+  fs::permissions(folder / "shared", fs::perms::all | fs::perms::sticky_bit);
+  WriteBytes(folder / "mine" / "secret", TextBytes("abc"));
+  fs::create_symlink(folder / "mine" / "secret", folder / "shared" / "file-link");
+  fs::create_symlink(folder / "mine", folder / "shared" / "folder-link");
+  fs::create_symlink(folder / "mine", folder / "shared" / "own-link");
+  for (const char* link : {"file-link", "folder-link"})
+    ASSERT_EQ(lchown((folder / "shared" / link).c_str(), 65534, 65534), 0);
+
+  for (const fs::path& source : {folder / "shared" / "file-link", folder / "shared" / "folder-link" / "secret"}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(EnDecodeFile(source, folder / "out"), ConversionOutcome::SourceNotOpened);
+    EXPECT_FALSE(fs::exists(folder / "out"));
+  }
+  EXPECT_EQ(EnDecodeFile(folder / "shared" / "own-link" / "secret", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
+}
+
 TEST_F(FileConversionPosix, DeviceDestinationIsWrittenDirectly) {
   WriteBytes(folder / "in", TextBytes("abc"));
   EXPECT_EQ(ConvertWholeFile(folder / "in", "/dev/null").outcome, ConversionOutcome::Succeeded);

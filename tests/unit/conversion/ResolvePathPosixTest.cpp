@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "RealCallsAfter.h"
 #include "ResolvePath.h"
+#include "SystemCalls.h"
 #include "TestFiles.h"
 
 namespace {
@@ -139,11 +141,76 @@ TEST_P(ResolvePathTest, LinksOfTheProcessDescriptorsReachTheOpenFile) {
   EXPECT_EQ(IdentityFromStat(resolved.info), IdentityAt("outside/g"));
 }
 
+TEST_P(ResolvePathTest, ALinkToAFolderOpenedAsAFolderIsThatFolder) {
+  fs::create_directory_symlink("a/b", folder / "root" / "dl");
+  ResolveRule rule;
+  rule.openFlags = O_RDONLY | O_DIRECTORY;
+  for (const std::string path : {"dl", "./dl", "dl/", "a/../dl"}) {
+    SCOPED_TRACE(path);
+    const ResolvedPath resolved = ResolvePath(root, path, rule);
+    ASSERT_EQ(resolved.error, 0) << std::strerror(resolved.error);
+    EXPECT_EQ(IdentityFromStat(resolved.info), IdentityAt("root/a/b"));
+  }
+  EXPECT_EQ(ResolvePath(root, "a/b/f", rule).error, ENOTDIR) << "a file is no folder";
+  EXPECT_EQ(ResolvePath(root, "a/inner", rule).error, ENOTDIR) << "nor is a link to one";
+  rule.followLast = false;
+  EXPECT_EQ(ResolvePath(root, "dl", rule).error, ELOOP);
+}
+
+TEST_P(ResolvePathTest, DotDotAfterAProcLinkGoesToTheParentOfWhereItLed) {
+  // /proc/self/fd/N/.. is the parent of the folder N is open on, as the kernel reads it.
+  WriteBytes(folder / "root" / "status", TextBytes("s"));
+  const int fd = open((folder / "root" / "a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  struct Case {
+    std::string path;
+    std::string file;
+  };
+  const Case cases[] = {{link + "/../status", "root/status"},
+                        {link + "/../../outside/g", "outside/g"},
+                        {link + "/b/../b/f", "root/a/b/f"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ResolvedPath resolved = ResolvePath(AT_FDCWD, c.path, {});
+    ASSERT_EQ(resolved.error, 0) << std::strerror(resolved.error);
+    EXPECT_EQ(IdentityFromStat(resolved.info), IdentityAt(c.file));
+  }
+  close(fd);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, ResolvePathTest,
                          testing::Values(ResolveMethod::Automatic, ResolveMethod::OneNameAtATime),
                          [](const testing::TestParamInfo<ResolveMethod>& info) {
                            return info.param == ResolveMethod::Automatic ? std::string("Automatic")
                                                                          : std::string("OneNameAtATime");
                          });
+
+// A seccomp filter older than openat2 answers it with EPERM, as a kernel without it
+// answers ENOSYS: either way every name is walked one at a time, and openat2 is asked once.
+TEST(ResolvePathFallback, Openat2RefusedAsByAnOldFilterIsAskedOnceThenWalked) {
+  for (const int refusal : {EPERM, ENOSYS}) {
+    SCOPED_TRACE(std::strerror(refusal));
+    RealCallsAfter real;
+    static int asked, error;
+    asked = 0;
+    error = refusal;
+    sys.openat2 = [](int, const char*, struct open_how*, std::size_t) {
+      ++asked;
+      errno = error;
+      return -1;
+    };
+    SetResolveMethod(ResolveMethod::Automatic);
+    TempFolder folder;
+    fs::create_directories(folder / "a" / "b");
+    WriteBytes(folder / "a" / "b" / "f", TextBytes("f"));
+    for (const std::string name : {"a/b/f", "a/b/../b/f", "a/b/f"}) {
+      SCOPED_TRACE(name);
+      const ResolvedPath resolved = ResolvePath(AT_FDCWD, Utf8(folder / name), {});
+      EXPECT_EQ(resolved.error, 0) << std::strerror(resolved.error);
+    }
+    EXPECT_EQ(asked, 1);
+    SetResolveMethod(ResolveMethod::Automatic);
+  }
+}
 
 }  // namespace
