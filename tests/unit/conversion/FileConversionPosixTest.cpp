@@ -192,12 +192,14 @@ TEST_F(FileConversionPosix, SourceThroughAnotherUsersLinkInASharedStickyFolderIs
   for (const char* link : {"file-link", "folder-link"})
     ASSERT_EQ(lchown((folder / "shared" / link).c_str(), 65534, 65534), 0);
 
-  for (const fs::path& source : {folder / "shared" / "file-link", folder / "shared" / "folder-link" / "secret"}) {
+  for (const fs::path& source :
+       {folder / "shared" / "file-link", folder / "shared" / "folder-link" / "secret"}) {
     SCOPED_TRACE(source);
-    EXPECT_EQ(EnDecodeFile(source, folder / "out"), ConversionOutcome::SourceNotOpened);
+    EXPECT_EQ(ConvertWholeFile(source, folder / "out").outcome, ConversionOutcome::SourceNotOpened);
     EXPECT_FALSE(fs::exists(folder / "out"));
   }
-  EXPECT_EQ(EnDecodeFile(folder / "shared" / "own-link" / "secret", folder / "out"), ConversionOutcome::Succeeded);
+  EXPECT_EQ(ConvertWholeFile(folder / "shared" / "own-link" / "secret", folder / "out").outcome,
+            ConversionOutcome::Succeeded);
   EXPECT_EQ(ReadBytes(folder / "out"), TextBytes("zyx"));
 }
 
